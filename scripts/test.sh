@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the library and runs its test suite.
+#   BUILD_DIR   build directory (default: build)
+#   SANITIZE    sanitizers to build with, e.g. address,undefined or thread
+#   CTEST_ARGS  extra arguments for ctest (for example -L threaded)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBNC_SANITIZE="${SANITIZE:-}"
+cmake --build "$build_dir" -j "$jobs"
+# shellcheck disable=SC2086
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-}

@@ -1,0 +1,81 @@
+// Description of a field record: its members with type, place and size, and
+// the conversion between the in-memory structure and the packed big-endian
+// stream that is the body of a field on the wire.
+#ifndef QBNC_DATASTRUCT_FIELDDESCRIBE_H
+#define QBNC_DATASTRUCT_FIELDDESCRIBE_H
+
+#include <cstring>
+
+class CLogger;
+
+// Member type codes.
+enum {
+  FT_CHAR_ARRAY = 0,  // char[N], copied as it is at full length
+  FT_SHORT = 1,
+  FT_INT = 2,
+  FT_INT64 = 3,       // a scaled price
+  FT_FLOAT = 4,
+  FT_DOUBLE = 5,      // the largest double means "no value"
+  FT_SEQUENCE_NO = 6  // an 8-byte sequence number, handled like FT_INT64
+};
+// Codes above this mark members that neither conversion touches.
+constexpr int FT_LAST_CONVERTED = FT_SEQUENCE_NO;
+
+constexpr int MAX_MEMBER_COUNT = 100;
+
+struct TMemberDesc {
+  int nType;
+  int nStructOffset;
+  int nStreamOffset;
+  int nSize;
+  char szName[60];
+};
+
+inline void ChangeEndianCopy2(char* destination, const char* source) {
+  destination[0] = source[1];
+  destination[1] = source[0];
+}
+inline void ChangeEndianCopy4(char* destination, const char* source) {
+  destination[0] = source[3];
+  destination[1] = source[2];
+  destination[2] = source[1];
+  destination[3] = source[0];
+}
+inline void ChangeEndianCopy8(char* destination, const char* source) {
+  for (int i = 0; i < 8; i++) destination[i] = source[7 - i];
+}
+
+class CFieldDescribe {
+ public:
+  // Stores the id and size, copies name and comment, then calls describe(),
+  // which adds the members with SetupMember.
+  CFieldDescribe(unsigned short fieldId, int structSize, const char* name, const char* comment,
+                 void (*describe)());
+  ~CFieldDescribe() {}
+
+  // Appends a member at the end of the stream.
+  void SetupMember(int type, int structOffset, int size, const char* name);
+
+  // stream must hold StreamSize bytes.
+  void StructToStream(char* structure, char* stream) const;
+  // stream must hold StreamSize readable bytes; bytes of the structure that
+  // no member covers keep what they held.
+  void StreamToStruct(char* structure, const char* stream) const;
+  // Decodes a body of streamLength bytes. A body shorter than StreamSize is
+  // read as if the missing tail were zero bytes, so nothing past the body is
+  // read; a longer one is decoded from its first StreamSize bytes.
+  void StreamToStruct(char* structure, const char* stream, int streamLength) const;
+
+  unsigned short FieldID;
+  char Comment[102];
+  int StructSize;
+  int StreamSize;
+  int MemberCount;
+  char Name[100];
+  TMemberDesc Members[MAX_MEMBER_COUNT];
+};
+
+// Dumps a decoded structure through the logger at level 7.
+void FIELD_DEBUG(char* structure, const CFieldDescribe* description, CLogger* logger);
+
+#endif

@@ -1,0 +1,60 @@
+// The process-wide logger and the switches that gate groups of log lines.
+#ifndef QBNC_UTILITY_LOGGER_H
+#define QBNC_UTILITY_LOGGER_H
+
+#include <pthread.h>
+
+#include <cstdarg>
+
+class CLogger {
+ public:
+  // Writes the formatted text as it is: no time stamp, prefix or line end.
+  // The level is accepted and ignored.
+  virtual void output(int level, const char* format, ...) __attribute__((format(printf, 3, 4))) = 0;
+  virtual ~CLogger() {}
+
+  // The va_list form behind the non-virtual overloads below. The default
+  // formats into a heap string and passes it to the variadic output.
+  virtual void voutput(int level, const char* format, va_list args);
+
+  // output at level 7.
+  void output(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // "\n", then indent tabs, then the text, each a separate write.
+  void output(int indent, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+  static CLogger* GetInstance() { return m_pInstance; }
+
+ protected:
+  static CLogger* m_pInstance;
+  friend class CStdLogger;
+};
+
+// The one logger of the process: standard output, one writer at a time.
+class CStdLogger : public CLogger {
+ public:
+  CStdLogger();
+  ~CStdLogger() override;
+
+  using CLogger::output;
+  void output(int level, const char* format, ...) override __attribute__((format(printf, 3, 4)));
+  void voutput(int level, const char* format, va_list args) override;
+
+  static CStdLogger m_stdLogger;
+
+ private:
+  pthread_mutex_t m_lock;
+};
+
+// Log switches: all on, and nothing in the library turns them off.
+extern bool UseProcessLog;
+extern bool UseNetExceptionLog;
+extern bool UseNetCompressLog;
+extern bool UseNetPackageLog;
+extern bool UseNetIOLog;
+extern bool UseNetConnectLog;
+extern bool UseNetStatusLog;
+extern bool UseBizExceptionLog;
+extern bool UseBizOperationLog;
+extern bool UseBizStatusLog;
+
+#endif
