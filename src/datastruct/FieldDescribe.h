@@ -67,12 +67,33 @@ class CFieldDescribe {
   void StreamToStruct(char* structure, const char* stream, int streamLength) const;
 
   unsigned short FieldID;
+  // The members as written above; SetupMember is the only way to add one,
+  // since it also keeps the conversion steps below in step with them.
   char Comment[102];
   int StructSize;
   int StreamSize;
   int MemberCount;
   char Name[100];
   TMemberDesc Members[MAX_MEMBER_COUNT];
+
+ private:
+  // The conversions run over these rather than over Members: neighbouring
+  // text members become one copy and neighbouring numbers of one width one
+  // run of byte swaps, so a record costs a few steps instead of a step per
+  // member.
+  struct TCodecStep {
+    int kind;   // how to run it, derived from width and size
+    int width;  // 0: copy `size` bytes; 2, 4 or 8: swap `size` numbers of that width
+    int size;
+    int structOffset;
+    int streamOffset;
+  };
+  void AddStep(int width, int structOffset, int streamOffset, int size);
+  template <bool kToStream>
+  static void RunSteps(const TCodecStep* step, char* structure, char* stream);
+
+  TCodecStep m_Steps[MAX_MEMBER_COUNT + 1];  // closed by an end step
+  int m_nStepCount;
 };
 
 // Dumps a decoded structure through the logger at level 7.
