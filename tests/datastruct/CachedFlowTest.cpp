@@ -27,7 +27,7 @@ std::string Read(CReadOnlyFlow& flow, int id) {
   return n < 0 ? "<" + std::to_string(n) + ">" : std::string(buffer, n);
 }
 
-TEST(CachedFlowTest, EvictsThePastItsLimitAndKeepsCounting) {
+TEST(CachedFlowTest, EvictsPastItsLimitAndKeepsCounting) {
   CCachedFlow flow(false, 3, 100);
   for (int i = 0; i < 4; i++) EXPECT_EQ(AppendText(flow, "o" + std::to_string(i)), i);
   EXPECT_EQ(flow.GetCount(), 4);
