@@ -2,7 +2,7 @@
 # Builds the library and runs its test suite.
 #   BUILD_DIR   build directory (default: build)
 #   SANITIZE    sanitizers to build with, e.g. address,undefined or thread
-#   CTEST_ARGS  extra arguments for ctest (for example -L threaded)
+#   CTEST_ARGS  extra arguments for ctest (for example -R Threaded)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}

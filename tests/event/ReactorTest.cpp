@@ -1,0 +1,209 @@
+#include "event/SelectReactor.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "event/EventHandler.h"
+#include "event/Mutex.h"
+
+namespace {
+
+struct Seen {
+  int id;
+  unsigned int param;
+  bool onReactor;
+};
+
+// Records every event; read by the test only after the reactor is joined
+// or while it does not run.
+class RecordingHandler : public CEventHandler {
+ public:
+  explicit RecordingHandler(CReactor* reactor) : CEventHandler(reactor) {}
+  int HandleEvent(int id, unsigned int param, void*) override {
+    seen.push_back({id, param, m_pReactor->IsCurrentThread()});
+    return id * 10;
+  }
+  std::vector<Seen> seen;
+};
+
+// Records the events that reach the dispatcher itself.
+class RecordingReactor : public CSelectReactor {
+ public:
+  int HandleEvent(int id, unsigned int param, void* data) override {
+    seen.push_back(id);
+    return CSelectReactor::HandleEvent(id, param, data);
+  }
+  std::vector<int> seen;
+};
+
+TEST(ReactorThreaded, PostSendFromOtherThreadsAndStop) {
+  RecordingReactor reactor;
+  RecordingHandler handler(&reactor);
+  for (unsigned int i = 0; i < 3; i++) ASSERT_TRUE(handler.PostEvent(100, i, nullptr));
+  ASSERT_TRUE(reactor.Create());
+
+  EXPECT_EQ(handler.SendEvent(200, 7, nullptr), 2000);
+  int fromOther = 0;
+  std::thread other([&] { fromOther = handler.SendEvent(201, 8, nullptr); });
+  other.join();
+  EXPECT_EQ(fromOther, 2010);
+
+  reactor.Stop(0);
+  EXPECT_FALSE(reactor.IsRunning());  // the stop has been handled
+  ASSERT_TRUE(reactor.Join());
+
+  // Not running any more: served at once on the caller's thread.
+  EXPECT_EQ(handler.SendEvent(300, 0, nullptr), 3000);
+
+  ASSERT_EQ(handler.seen.size(), 6u);
+  std::vector<unsigned int> posted;
+  int sends = 0;
+  for (size_t i = 0; i < 5; i++) {
+    EXPECT_TRUE(handler.seen[i].onReactor);
+    if (handler.seen[i].id == 100) posted.push_back(handler.seen[i].param);
+    if (handler.seen[i].id == 200 || handler.seen[i].id == 201) sends++;
+  }
+  EXPECT_EQ(posted, (std::vector<unsigned int>{0, 1, 2}));
+  EXPECT_EQ(sends, 2);
+  EXPECT_FALSE(handler.seen[5].onReactor);
+  EXPECT_EQ(reactor.seen, std::vector<int>{1});
+}
+
+TEST(ReactorThreaded, FullQueueRefusesAndDropsTheEvent) {
+  CSelectReactor reactor;
+  RecordingHandler handler(&reactor);
+  for (unsigned int i = 0; i < 2047; i++) ASSERT_TRUE(handler.PostEvent(5, i, nullptr)) << i;
+  EXPECT_FALSE(handler.PostEvent(5, 2047, nullptr));
+  ASSERT_TRUE(reactor.Create());
+  reactor.Stop(0);
+  ASSERT_TRUE(reactor.Join());
+  ASSERT_EQ(handler.seen.size(), 2047u);
+  for (unsigned int i = 0; i < 2047; i++) EXPECT_EQ(handler.seen[i].param, i);
+}
+
+TEST(ReactorThreaded, SendRunsOnTheReactorThreadFromTheMomentItIsStarted) {
+  {
+    CSelectReactor reactor;
+    RecordingHandler handler(&reactor);
+    EXPECT_EQ(handler.SendEvent(9, 0, nullptr), 90);
+    ASSERT_EQ(handler.seen.size(), 1u);
+    EXPECT_FALSE(handler.seen[0].onReactor);  // not started: served at once
+  }
+  // Right after Create the thread may not have begun its loop yet.
+  for (int round = 0; round < 20; round++) {
+    CSelectReactor reactor;
+    RecordingHandler handler(&reactor);
+    ASSERT_TRUE(reactor.Create());
+    EXPECT_EQ(handler.SendEvent(9, 0, nullptr), 90);
+    reactor.Stop(0);
+    ASSERT_TRUE(reactor.Join());
+    ASSERT_EQ(handler.seen.size(), 1u);
+    EXPECT_TRUE(handler.seen[0].onReactor) << round;
+  }
+}
+
+TEST(ReactorThreaded, EventForADestroyedHandlerReachesTheDispatcher) {
+  RecordingReactor reactor;
+  RecordingHandler* handler = new RecordingHandler(&reactor);
+  ASSERT_TRUE(handler->PostEvent(5, 0, nullptr));
+  delete handler;
+  ASSERT_TRUE(reactor.Create());
+  reactor.Stop(0);
+  ASSERT_TRUE(reactor.Join());
+  std::sort(reactor.seen.begin(), reactor.seen.end());
+  EXPECT_EQ(reactor.seen, (std::vector<int>{1, 5}));
+}
+
+// Fires until the third time, then kills its own timer from OnTimer.
+class CountingTimer : public CEventHandler {
+ public:
+  explicit CountingTimer(CReactor* reactor) : CEventHandler(reactor), done(0) {}
+  void OnTimer(int timerId) override {
+    if (timerId != 1) return;
+    if (++fired == 3) {
+      KillTimer(1);
+      done.UnLock(nullptr);
+    }
+  }
+  int fired = 0;
+  CSemaphore done;
+};
+
+TEST(ReactorThreaded, TimerFiresOnTheLiveReactorUntilKilled) {
+  CSelectReactor reactor;
+  CountingTimer timer(&reactor);
+  timer.SetTimer(1, 1);
+  ASSERT_TRUE(reactor.Create());
+  while (!timer.done.Lock()) {
+  }
+  // A few more passes: a killed timer must stay silent.
+  EXPECT_EQ(timer.SendEvent(1, 0, nullptr), 0);
+  EXPECT_EQ(timer.SendEvent(1, 0, nullptr), 0);
+  reactor.Stop(0);
+  ASSERT_TRUE(reactor.Join());
+  EXPECT_EQ(timer.fired, 3);
+}
+
+// Reads one byte per input and reports it.
+class PipeReader : public CEventHandler {
+ public:
+  PipeReader(CReactor* reactor, int fd) : CEventHandler(reactor), m_fd(fd), got(0) {}
+  void GetIds(int* readId, int* writeId) override {
+    *readId = m_fd;
+    *writeId = 0;
+  }
+  int HandleInput() override {
+    char c;
+    if (read(m_fd, &c, 1) == 1) {
+      last = c;
+      got.UnLock(nullptr);
+    }
+    return 0;
+  }
+  int m_fd;
+  char last = 0;
+  CSemaphore got;
+};
+
+// A descriptor above what select() sets can hold.
+int MoveAbove1024(int fd) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+  if (limit.rlim_cur < 1600 && limit.rlim_max >= 1600) {
+    limit.rlim_cur = 1600;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  int high = fcntl(fd, F_DUPFD, 1500);
+  close(fd);
+  return high;
+}
+
+TEST(ReactorThreaded, ServesADescriptorAbove1024) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int readFd = MoveAbove1024(fds[0]);
+  if (readFd < 1024) {
+    close(fds[1]);
+    GTEST_SKIP() << "cannot open a descriptor above 1024 here";
+  }
+  CSelectReactor reactor;
+  PipeReader reader(&reactor, readFd);
+  reactor.RegisterIO(&reader);
+  ASSERT_TRUE(reactor.Create());
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  while (!reader.got.Lock()) {
+  }
+  reactor.Stop(0);
+  ASSERT_TRUE(reactor.Join());
+  EXPECT_EQ(reader.last, 'k');
+  close(readFd);
+  close(fds[1]);
+}
+
+}  // namespace
