@@ -1,0 +1,144 @@
+#include "channelprotocol/ChannelProtocol.h"
+
+#include <cstring>
+
+#include "network/Channel.h"
+
+namespace {
+
+const int kReadPasses = 8;
+const int kWritesPerFlush = 8;
+const int kMaxWrite = 8192;
+const int kMinSendBlock = 20000;
+const int kFlushTimer = 1;
+const int kFlushInterval = 1000;
+
+}  // namespace
+
+CChannelPackage::CChannelPackage(int size) : m_nSize(size > 0 ? size : 1) { ConstructAllocate(m_nSize, 0); }
+
+CChannelPackage::~CChannelPackage() {}
+
+int CChannelPackage::GetActiveID() { return 0; }
+
+int CChannelPackage::ValidPackage() { return Length(); }
+
+int CChannelPackage::ReadFromChannel(CChannel* channel) {
+  char* start = GetPackageBuffer()->Data();
+  if (channel->GetType() != CT_STREAM) {
+    SetData(start, 0);
+    int n = channel->Read(m_nSize, start);
+    if (n > 0) SetData(start, n);
+    return n;
+  }
+  int kept = Length();
+  if (kept > 0 && Address() != start) memmove(start, Address(), kept);
+  SetData(start, kept);
+  // Nothing is free: the layers above cannot take what fills the buffer, so
+  // no further byte could ever arrive. That ends the session as a read
+  // failure whatever a transport would make of a read of 0 bytes.
+  if (kept >= m_nSize) return -1;
+  int n = channel->Read(m_nSize - kept, start + kept);
+  if (n > 0) SetData(start, kept + n);
+  return n;
+}
+
+CChannelProtocol::CChannelProtocol(CReactor* reactor, CChannel* channel, int bufferSize)
+    : CProtocol(reactor, 0, nullptr, nullptr),
+      m_pChannel(channel),
+      m_sendBuffer(bufferSize > kMinSendBlock ? bufferSize : kMinSendBlock),
+      m_recvPackage(bufferSize) {
+  if (channel->GetType() == CT_STREAM) SetTimer(kFlushTimer, kFlushInterval);
+}
+
+CChannelProtocol::~CChannelProtocol() {}
+
+int CChannelProtocol::HandleInput() {
+  for (int pass = 0; pass < kReadPasses; pass++) {
+    if (m_recvPackage.ReadFromChannel(m_pChannel) < 0) {
+      NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
+      return -1;
+    }
+    // Offered even when nothing new came: a frame refused earlier may be
+    // taken now.
+    int result = Pop(&m_recvPackage);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+int CChannelProtocol::HandleOutput() { return Flush(); }
+
+void CChannelProtocol::OnTimer(int timerId) {
+  if (timerId == kFlushTimer) Flush();
+}
+
+void CChannelProtocol::GetIds(int* readId, int* writeId) {
+  CLockGuard<CMutex> guard(m_lockSend);
+  if (m_pChannel->Available()) {
+    *readId = m_pChannel->GetSelectId();
+    *writeId = m_sendBuffer.IsEmpty() ? 0 : m_pChannel->GetSelectId();
+  } else {
+    *readId = 0;
+    *writeId = 0;
+  }
+}
+
+int CChannelProtocol::WriteQueued() {
+  for (int i = 0; i < kWritesPerFlush; i++) {
+    int length = kMaxWrite;
+    char* data = m_sendBuffer.GetData(length);
+    if (data == nullptr) break;
+    int written = m_pChannel->Write(length, data);
+    if (written < 0) return written;
+    m_sendBuffer.PopFront(written);
+    if (written < length) break;
+  }
+  return 0;
+}
+
+int CChannelProtocol::Push(CPackage* package, CProtocol*) {
+  CLockGuard<CMutex> guard(m_lockSend);
+  if (m_pChannel->GetType() != CT_STREAM) {
+    int length = package->Length();
+    return m_pChannel->Write(length, package->Address()) == length ? 0 : -1;
+  }
+  // The whole frame goes in under the lock, behind everything queued before
+  // it, so frames of different senders never interleave on the wire.
+  m_sendBuffer.PushBack(package->Address(), package->Length());
+  // A failed write is left for the next flush to report on the reactor
+  // thread; this may be an application thread.
+  if (m_pChannel->CheckConnection()) WriteQueued();
+  return 0;
+}
+
+int CChannelProtocol::Flush() {
+  int result;
+  {
+    CLockGuard<CMutex> guard(m_lockSend);
+    if (!m_pChannel->CheckConnection()) return 0;
+    result = WriteQueued();
+  }
+  // Outside the lock: the session disconnects inside the event.
+  if (result < 0) {
+    NotifyError(EVENT_CHANNEL_WRITE_ERROR, 0, this);
+    return result;
+  }
+  return 0;
+}
+
+int CChannelProtocol::FlushNoLock() {
+  if (!m_pChannel->CheckConnection()) return 0;
+  int result = WriteQueued();
+  return result < 0 ? result : 0;
+}
+
+bool CChannelProtocol::IsWriteBusy() {
+  CLockGuard<CMutex> guard(m_lockSend);
+  return !m_sendBuffer.IsEmpty();
+}
+
+bool CChannelProtocol::DisconnectChannel() {
+  CLockGuard<CMutex> guard(m_lockSend);
+  return m_pChannel->Disconnect();
+}

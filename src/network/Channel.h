@@ -1,0 +1,58 @@
+// A connection: an open socket with read and write operations that never
+// block, a connected flag and an optional binary log of what passes.
+#ifndef QBNC_NETWORK_CHANNEL_H
+#define QBNC_NETWORK_CHANNEL_H
+
+#include <atomic>
+#include <cstdio>
+
+// Everything but a stream channel is treated as datagram.
+enum TChannelType { CT_STREAM = 0, CT_DATAGRAM = 2 };
+
+class CChannel {
+ public:
+  CChannel(TChannelType type, int fd);
+  // Does not close the socket: the owner disconnects first.
+  virtual ~CChannel();
+  CChannel(const CChannel&) = delete;
+  CChannel& operator=(const CChannel&) = delete;
+
+  virtual const char* GetRemoteName();
+  virtual const char* GetRemoteCommonName();
+  virtual int GetSelectId();
+
+  // Bytes read or written, 0 when the socket cannot serve now, -1 on an
+  // error, a closed peer or a disconnected channel.
+  int Read(int size, char* buffer);
+  int Write(int length, char* data);
+  bool Available();
+  // Closes the socket when connected; gives the connected flag (false).
+  bool Disconnect();
+  bool CheckConnection();
+  // Null removes the log; a file gets a record with the remote name first.
+  void SetLogFile(FILE* file);
+  FILE* GetLogFile() const { return m_pLogFile; }
+
+  TChannelType GetType() const { return m_nType; }
+  bool IsConnected() const { return m_bConnected.load(std::memory_order_acquire); }
+  int GetId() const { return m_nId; }
+
+ protected:
+  virtual int ReadImp(int size, char* buffer) = 0;
+  virtual int WriteImp(int length, char* data) = 0;
+  virtual bool AvailableImp() = 0;
+  virtual bool DisconnectImp() = 0;
+  virtual bool CheckConnectionImp() = 0;
+
+ private:
+  void WriteLog(int type, const char* data, int length);
+
+  TChannelType m_nType;
+  // A writer on another thread checks the flag under the channel layer's
+  // send lock while the reactor thread may read it.
+  std::atomic<bool> m_bConnected;
+  int m_nId;
+  FILE* m_pLogFile;
+};
+
+#endif

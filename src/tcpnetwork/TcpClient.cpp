@@ -1,0 +1,118 @@
+#include "tcpnetwork/TcpClient.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "network/ServiceName.h"
+#include "tcpnetwork/TcpChannel.h"
+#include "utility/Error.h"
+
+namespace {
+
+const int kConnectTimeoutMs = 5000;
+
+// The first IPv4 address of a host name. gethostbyname_r rather than
+// gethostbyname: several connect threads may resolve at once.
+bool ResolveHost(const char* host, struct in_addr* address) {
+  std::vector<char> work(1024);
+  for (;;) {
+    struct hostent entry;
+    struct hostent* result = nullptr;
+    int error = 0;
+    int rc = gethostbyname_r(host, &entry, work.data(), work.size(), &result, &error);
+    if (rc == ERANGE && work.size() < (1u << 20)) {
+      work.resize(work.size() * 2);
+      continue;
+    }
+    if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
+      return false;
+    }
+    memcpy(address, result->h_addr_list[0], sizeof(*address));
+    return true;
+  }
+}
+
+}  // namespace
+
+CTcpClient::CTcpClient() {}
+
+CTcpClient::~CTcpClient() {}
+
+CChannel* CTcpClient::Connect(CServiceName* name) {
+  ClearErrorText();
+  int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (fd < 0) {
+    perror("GGGGG");
+    FatalDesignError("Can not create socket for tcp CClient", 37, "tcpnetwork/TcpClient");
+  }
+  int on = 1;
+  if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) perror("setsockopt of TCP_NODELAY error");
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  int rc;
+  do {
+    rc = ioctl(fd, FIONBIO, &on);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 70, "tcpnetwork/TcpClient");
+
+  // A port outside 1..65535 would be cut to another port by htons.
+  int port = name->GetServerPort();
+  if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 83, "tcpnetwork/TcpClient");
+
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<unsigned short>(port));
+  const char* host = name->GetServerHost();
+  if (isalpha(static_cast<unsigned char>(host[0]))) {
+    if (!ResolveHost(host, &address.sin_addr)) {
+      close(fd);
+      return nullptr;
+    }
+  } else {
+    address.sin_addr.s_addr = inet_addr(host);
+  }
+
+  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
+    // In progress or failed: a failed socket reports writable too, and
+    // getpeername tells the two apart. poll rather than select, which cannot
+    // take descriptors of 1024 and above.
+    struct pollfd wait;
+    wait.fd = fd;
+    wait.events = POLLOUT;
+    wait.revents = 0;
+    do {
+      rc = poll(&wait, 1, kConnectTimeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0) {
+      close(fd);
+      SetErrorText("Can not connect to CServer due to timeout");
+      return nullptr;
+    }
+    struct sockaddr_in peer;
+    socklen_t length = sizeof(peer);
+    if (rc < 0 || (wait.revents & (POLLOUT | POLLERR | POLLHUP)) == 0 ||
+        getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0) {
+      close(fd);
+      SetErrorText("Can not connect to CServer");
+      return nullptr;
+    }
+  }
+  ClearErrorText();
+  return CreateChannel(fd);
+}
+
+CChannel* CTcpClient::Connect(CServiceName*, int fd) { return new CTcpChannel(fd); }
+
+CChannel* CTcpClient::CreateChannel(int fd) { return new CTcpChannel(fd); }

@@ -1,0 +1,351 @@
+#include "channelprotocol/Session.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "support/Loopback.h"
+#include "tcpnetwork/TcpChannel.h"
+
+namespace {
+
+// A channel whose socket side is scripted: each write takes at most
+// `allowance` bytes (negative: fails), reads hand out queued input.
+class CScriptedChannel : public CChannel {
+ public:
+  explicit CScriptedChannel(TChannelType type = CT_STREAM) : CChannel(type, 1000) {}
+  int allowance = 1 << 30;
+  std::string written;
+  std::vector<int> writes;
+  std::deque<std::string> input;
+  int disconnects = 0;
+
+ protected:
+  int ReadImp(int size, char* buffer) override {
+    if (input.empty()) return 0;
+    std::string& next = input.front();
+    int n = std::min<int>(size, static_cast<int>(next.size()));
+    memcpy(buffer, next.data(), n);
+    next.erase(0, n);
+    if (next.empty()) input.pop_front();
+    return n;
+  }
+  int WriteImp(int length, char* data) override {
+    if (allowance < 0) return -1;
+    int n = std::min(length, allowance);
+    written.append(data, n);
+    writes.push_back(n);
+    return n;
+  }
+  bool AvailableImp() override { return true; }
+  bool DisconnectImp() override {
+    disconnects++;
+    return false;
+  }
+  bool CheckConnectionImp() override { return true; }
+};
+
+// Takes every byte the channel layer offers, or refuses while `refusals`
+// lasts, and keeps what it was offered.
+class CUpperLayer : public CProtocol {
+ public:
+  explicit CUpperLayer(CProtocol* lower) : CProtocol(nullptr, 0, nullptr, nullptr) { AttachLower(lower, 0); }
+  int HandlePackage(CPackage* package, CProtocol*) override {
+    if (package->Length() == 0) return 0;
+    offered.emplace_back(package->Address(), package->Length());
+    if (refusals > 0) {
+      refusals--;
+      return -1;
+    }
+    taken.append(package->Address(), package->Length());
+    package->Pop(package->Length());
+    return 0;
+  }
+  std::vector<std::string> offered;
+  std::string taken;
+  int refusals = 0;
+};
+
+class CRecordingCallback : public CSessionCallback {
+ public:
+  void OnSessionConnected(CSession*) override {}
+  void OnSessionDisconnected(CSession* session, int reason) override {
+    reasons.push_back(reason);
+    idAtDisconnect = session->GetSessionID();
+  }
+  void OnSessionWarning(CSession*, int, int) override {}
+  std::vector<int> reasons;
+  unsigned idAtDisconnect = 0;
+};
+
+std::string Bytes(int length, int seed) {
+  std::string bytes(length, '\0');
+  for (int i = 0; i < length; i++) bytes[i] = static_cast<char>((seed * 131 + i * 7) & 0xFF);
+  return bytes;
+}
+
+int PushBytes(CChannelProtocol* layer, const std::string& bytes) {
+  CPackage package;
+  package.ConstructAllocate(static_cast<int>(bytes.size()), 0);
+  memcpy(package.Allocate(static_cast<int>(bytes.size())), bytes.data(), bytes.size());
+  return layer->Push(&package, nullptr);
+}
+
+// A session without a reactor over a scripted channel: events run at once,
+// and the test deletes the session itself (its delete event has nowhere
+// to go).
+class SessionTest : public testing::Test {
+ protected:
+  void Make(TChannelType type = CT_STREAM, int bufferSize = 4358) {
+    m_channel = new CScriptedChannel(type);
+    m_session = new CSession(nullptr, m_channel, bufferSize);
+    m_session->SetSessionCallback(&m_callback);
+    m_layer = m_session->GetChannelProtocol();
+  }
+  void TearDown() override { delete m_session; }
+
+  CScriptedChannel* m_channel = nullptr;
+  CSession* m_session = nullptr;
+  CChannelProtocol* m_layer = nullptr;
+  CRecordingCallback m_callback;
+};
+
+TEST_F(SessionTest, QueuesWhatTheChannelCannotTakeAndFlushesItInBoundedWrites) {
+  Make();
+  int readId = -1, writeId = -1;
+  m_session->GetIds(&readId, &writeId);
+  EXPECT_EQ(readId, 1000);
+  EXPECT_EQ(writeId, 0);
+
+  // Nothing can be written now: frames of up to a block are still taken.
+  m_channel->allowance = 0;
+  std::string sent;
+  for (int i = 0; i < 9; i++) {
+    std::string frame = Bytes(i == 0 ? 20000 : 10000, i);
+    EXPECT_EQ(PushBytes(m_layer, frame), 0);
+    sent += frame;
+  }
+  EXPECT_TRUE(m_session->IsChannelWriteBusy());
+  m_session->GetIds(&readId, &writeId);
+  EXPECT_EQ(writeId, 1000);
+
+  // A flush makes at most 8 writes of at most 8192 bytes, none across a
+  // block of the send buffer.
+  m_channel->allowance = 1 << 30;
+  m_channel->writes.clear();
+  EXPECT_EQ(m_layer->Flush(), 0);
+  EXPECT_EQ(m_channel->writes, (std::vector<int>{8192, 8192, 3616, 8192, 8192, 3616, 8192, 8192}));
+  // A short write ends the flush.
+  m_channel->allowance = 100;
+  m_channel->writes.clear();
+  m_session->HandleOutput();
+  EXPECT_EQ(m_channel->writes, (std::vector<int>{100}));
+  m_channel->allowance = 1 << 30;
+  for (int i = 0; i < 10 && m_session->IsChannelWriteBusy(); i++) m_layer->OnTimer(1);
+  EXPECT_FALSE(m_session->IsChannelWriteBusy());
+  EXPECT_EQ(m_channel->written, sent);
+  m_session->GetIds(&readId, &writeId);
+  EXPECT_EQ(writeId, 0);
+  EXPECT_TRUE(m_callback.reasons.empty());
+}
+
+TEST_F(SessionTest, AFailedWriteIsReportedByTheNextFlush) {
+  Make();
+  m_channel->allowance = -1;
+  // The pusher may be an application thread: no event from here.
+  EXPECT_EQ(PushBytes(m_layer, "frame"), 0);
+  EXPECT_TRUE(m_callback.reasons.empty());
+  EXPECT_LT(m_layer->Flush(), 0);
+  EXPECT_EQ(m_callback.reasons, (std::vector<int>{EVENT_CHANNEL_WRITE_ERROR}));
+  EXPECT_EQ(m_callback.idAtDisconnect, m_session->GetSessionID());
+  EXPECT_EQ(m_channel->disconnects, 1);
+  int readId = -1, writeId = -1;
+  m_session->GetIds(&readId, &writeId);
+  EXPECT_EQ(readId, 0);
+  EXPECT_EQ(writeId, 0);
+}
+
+TEST_F(SessionTest, OrderlyDisconnectWritesQueuedBytesFirstAndHappensOnce) {
+  Make();
+  m_channel->allowance = 0;
+  PushBytes(m_layer, "queued");
+  m_channel->allowance = 1 << 30;
+  m_session->Disconnect(0);
+  EXPECT_EQ(m_channel->written, "queued");
+  EXPECT_EQ(m_channel->disconnects, 1);
+  EXPECT_EQ(m_callback.reasons, (std::vector<int>{0}));
+  // A second notice would make the owner drop the session twice and queue
+  // a second delete.
+  m_session->Disconnect(0x2001);
+  m_session->HandleEvent(EVENT_CHANNEL_READ_ERROR, 0, nullptr);
+  EXPECT_EQ(m_callback.reasons, (std::vector<int>{0}));
+}
+
+TEST_F(SessionTest, FailureDisconnectClosesWithoutWriting) {
+  Make();
+  m_channel->allowance = 0;
+  PushBytes(m_layer, "queued");
+  m_channel->allowance = 1 << 30;
+  m_session->Disconnect(0x2001);
+  EXPECT_EQ(m_channel->written, "");
+  EXPECT_EQ(m_callback.reasons, (std::vector<int>{0x2001}));
+  // An orderly disconnect whose flush fails ends as a write error.
+  CSession* other = new CSession(nullptr, new CScriptedChannel, 4096);
+  CRecordingCallback callback;
+  other->SetSessionCallback(&callback);
+  static_cast<CScriptedChannel*>(other->GetChannel())->allowance = 0;
+  PushBytes(other->GetChannelProtocol(), "x");
+  static_cast<CScriptedChannel*>(other->GetChannel())->allowance = -1;
+  other->Disconnect(0);
+  EXPECT_EQ(callback.reasons, (std::vector<int>{EVENT_CHANNEL_WRITE_ERROR}));
+  delete other;
+}
+
+TEST_F(SessionTest, DatagramChannelsWriteWholeFramesOrFail) {
+  Make(CT_DATAGRAM, 64);
+  EXPECT_EQ(PushBytes(m_layer, "datagram"), 0);
+  m_channel->allowance = 3;
+  EXPECT_EQ(PushBytes(m_layer, "datagram"), -1);
+  EXPECT_FALSE(m_session->IsChannelWriteBusy());
+  EXPECT_EQ(m_channel->written, "datagramdat");
+
+  // Each read replaces the window.
+  CUpperLayer upper(m_layer);
+  upper.refusals = 1;
+  m_channel->input = {"one", "two"};
+  m_session->HandleInput();
+  m_session->HandleInput();
+  EXPECT_EQ(upper.offered, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(upper.taken, "two");
+}
+
+TEST_F(SessionTest, ReadSuspensionHidesOnlyTheReadId) {
+  Make();
+  m_session->SuspendRead(true);
+  m_channel->allowance = 0;
+  PushBytes(m_layer, "x");
+  int readId = -1, writeId = -1;
+  m_session->GetIds(&readId, &writeId);
+  EXPECT_EQ(readId, 0);
+  EXPECT_EQ(writeId, 1000);
+}
+
+TEST(SessionIdTest, CountsUpBehindTheTimeInTheHighBits) {
+  unsigned before = static_cast<unsigned>(time(nullptr));
+  CSession first(nullptr, new CScriptedChannel, 64);
+  unsigned base = g_dwSessionIDBase;
+  CSession second(nullptr, new CScriptedChannel, 64);
+  unsigned after = static_cast<unsigned>(time(nullptr));
+  EXPECT_EQ(g_dwSessionIDBase, base + 1);
+  unsigned id = second.GetSessionID();
+  EXPECT_TRUE(id == (before << 16) + base + 1 || id == (after << 16) + base + 1) << id;
+  EXPECT_EQ((second.GetSessionID() - first.GetSessionID()) & 0xFFFF, 1u);
+}
+
+TEST(SessionLogTest, RefusesANameThatDoesNotFitAndLogsToOneThatDoes) {
+  CSession session(nullptr, new CScriptedChannel, 64);
+  std::string longPath = "/tmp/" + std::string(600, 'p');
+  EXPECT_FALSE(session.OpenChannelLogFile(longPath.c_str(), "s"));
+  EXPECT_EQ(session.GetChannel()->GetLogFile(), nullptr);
+
+  char directory[] = "/tmp/qbnc_slog_XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string prefix = std::string(directory) + "/";
+  ASSERT_TRUE(session.OpenChannelLogFile(prefix.c_str(), "front"));
+  session.CloseChannelLogFile();
+  EXPECT_EQ(session.GetChannel()->GetLogFile(), nullptr);
+  std::string file = prefix + "front.slog";
+  FILE* log = fopen(file.c_str(), "rb");
+  ASSERT_NE(log, nullptr);
+  unsigned char header[16];
+  ASSERT_EQ(fread(header, 1, sizeof(header), log), sizeof(header));
+  EXPECT_EQ(header[11], 0);  // the remote-name record
+  fclose(log);
+  unlink(file.c_str());
+  rmdir(directory);
+}
+
+void MakeWithoutChannel() {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  CSession session(nullptr, nullptr, 64);
+}
+
+TEST(SessionDeathTest, RefusesANullChannel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(MakeWithoutChannel(),
+               "DesignError:CJVWControl can't use NULL channel in line 18 of file channelprotocol/Session");
+}
+
+void WaitReadable(int fd) {
+  struct pollfd wait = {fd, POLLIN, 0};
+  poll(&wait, 1, 10000);
+}
+
+// A session over a real loopback TCP connection, served by hand.
+class TcpSessionTest : public testing::Test {
+ protected:
+  void Make(int bufferSize) {
+    TLoopbackPair pair = MakeLoopbackPair();
+    m_peer = pair.server;
+    m_session = new CSession(nullptr, new CTcpChannel(pair.client), bufferSize);
+    m_session->SetSessionCallback(&m_callback);
+    m_upper = new CUpperLayer(m_session->GetChannelProtocol());
+  }
+  void TearDown() override {
+    delete m_upper;
+    delete m_session;
+    if (m_peer >= 0) close(m_peer);
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_TRUE(WriteAll(m_peer, bytes.data(), bytes.size()));
+    WaitReadable(m_session->GetChannel()->GetId());
+  }
+
+  int m_peer = -1;
+  CSession* m_session = nullptr;
+  CUpperLayer* m_upper = nullptr;
+  CRecordingCallback m_callback;
+};
+
+TEST_F(TcpSessionTest, OffersRefusedBytesAgainAndEndsWith1001WhenThePeerCloses) {
+  Make(4358);
+  m_upper->refusals = 1;
+  Send("abcd");
+  EXPECT_EQ(m_session->HandleInput(), -1);
+  Send("ef");
+  EXPECT_EQ(m_session->HandleInput(), 0);
+  EXPECT_EQ(m_upper->offered, (std::vector<std::string>{"abcd", "abcdef"}));
+  EXPECT_EQ(m_upper->taken, "abcdef");
+  EXPECT_TRUE(m_callback.reasons.empty());
+
+  close(m_peer);
+  m_peer = -1;
+  WaitReadable(m_session->GetChannel()->GetId());
+  EXPECT_EQ(m_session->HandleInput(), -1);
+  EXPECT_EQ(m_callback.reasons, (std::vector<int>{EVENT_CHANNEL_READ_ERROR}));
+  EXPECT_FALSE(m_session->GetChannel()->IsConnected());
+}
+
+TEST_F(TcpSessionTest, AReceiveBufferFullOfRefusedBytesEndsTheSession) {
+  Make(16);
+  m_upper->refusals = 1000;
+  Send(std::string(10, 'a'));
+  m_session->HandleInput();
+  Send(std::string(10, 'b'));
+  m_session->HandleInput();
+  // The buffer holds 16 bytes and the peer's last 4 wait in the socket.
+  EXPECT_EQ(m_upper->offered.back(), std::string(10, 'a') + std::string(6, 'b'));
+  EXPECT_TRUE(m_callback.reasons.empty());
+  EXPECT_EQ(m_session->HandleInput(), -1);
+  EXPECT_EQ(m_callback.reasons, (std::vector<int>{EVENT_CHANNEL_READ_ERROR}));
+}
+
+}  // namespace

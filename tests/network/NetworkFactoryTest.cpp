@@ -1,0 +1,97 @@
+#include "network/NetworkFactory.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "network/ClientBase.h"
+#include "network/ServiceName.h"
+#include "tcpnetwork/TcpNetworkFactory.h"
+
+namespace {
+
+// Stands for a later transport: answers its own scheme and registers at a
+// chosen position.
+class CSchemeFactory : public CNetworkFactory {
+ public:
+  CSchemeFactory(const char* scheme, int position) : m_scheme(scheme) { RegisterFactory(position); }
+  using CNetworkFactory::CreateClient;
+  CClientBase* CreateClient(CServiceName* name) override {
+    if (strcmp(name->GetChannelName(), m_scheme) == 0) return nullptr;
+    return CNetworkFactory::CreateClient(name);
+  }
+
+ private:
+  const char* m_scheme;
+};
+
+TEST(NetworkFactoryTest, TcpHeadsTheChainThatEndsInTheBaseFactory) {
+  CNetworkFactory* head = CNetworkFactory::GetInstance();
+  EXPECT_EQ(head, &CTcpNetworkFactory::m_instance);
+  EXPECT_EQ(head->GetNext(), &g_NetworkFactory);
+  EXPECT_EQ(g_NetworkFactory.GetNext(), nullptr);
+}
+
+// Builds a chain of stand-ins in the order the files might be loaded in and
+// exits 0 when the links stand in their places.
+void RegisterOutOfOrder() {
+  static CSchemeFactory ssl("ssl", SSL_FACTORY_POSITION);
+  static CSchemeFactory udp("udpp", PTOPUDP_FACTORY_POSITION);
+  static CSchemeFactory socks("socks5", SOCKS_FACTORY_POSITION);
+  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl, &socks, &udp, &g_NetworkFactory};
+  CNetworkFactory* link = CNetworkFactory::GetInstance();
+  for (CNetworkFactory* want : expected) {
+    if (link != want) exit(1);
+    link = link->GetNext();
+  }
+  // A scheme stops at its own link.
+  CServiceName name("socks5://h:1/q:2");
+  if (CNetworkFactory::GetInstance()->CreateClient(&name) != nullptr) exit(2);
+  exit(link == nullptr ? 0 : 3);
+}
+
+TEST(NetworkFactoryDeathTest, LaterTransportsSlotInBehindTcpInAnyLoadOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child, so the stand-ins never join the real chain.
+  EXPECT_EXIT(RegisterOutOfOrder(), testing::ExitedWithCode(0), "");
+}
+
+void CreateClient(const char* location) {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  CServiceName name(location);
+  CNetworkFactory::GetInstance()->CreateClient(&name);
+}
+
+void CreateClientPair(const char* location) {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  CServiceName name(location);
+  CNetworkFactory::GetInstance()->CreateChannel(&name, &name);
+}
+
+void CreateServer(const char* location) {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  CServiceName name(location);
+  CNetworkFactory::GetInstance()->CreateServer(&name);
+}
+
+TEST(NetworkFactoryDeathTest, UnknownSchemesStopAtTheEndOfTheChain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* message = "RuntimeError:Unknown channel in CServiceName in line %d of file network/NetworkFactory";
+  char text[200];
+  snprintf(text, sizeof(text), message, 80);
+  EXPECT_DEATH(CreateClient("udp://h:1"), text);
+  EXPECT_DEATH(CreateClient("sock://h:1"), text);
+  EXPECT_DEATH(CreateClient("TCP://h:1"), text);
+  snprintf(text, sizeof(text), message, 108);
+  EXPECT_DEATH(CreateClientPair("tcp://h:1"), text);
+  snprintf(text, sizeof(text), message, 46);
+  EXPECT_DEATH(CreateServer("udp://h:1"), text);
+  EXPECT_DEATH(CreateServer("tcp://h:1"), "RuntimeError:Can not bind port for tcp CServer in line 30 of file tcpnetwork/TcpServer");
+}
+
+}  // namespace

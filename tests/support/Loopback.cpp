@@ -1,0 +1,91 @@
+#include "support/Loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+int BoundSocket(int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+CLoopbackListener::CLoopbackListener() {
+  m_nSocket = BoundSocket(&m_nPort);
+  listen(m_nSocket, 16);
+}
+
+CLoopbackListener::~CLoopbackListener() { close(m_nSocket); }
+
+std::string CLoopbackListener::Location(const char* scheme) const {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_nPort);
+}
+
+int CLoopbackListener::Accept() {
+  struct pollfd wait = {m_nSocket, POLLIN, 0};
+  if (poll(&wait, 1, 10000) != 1) return -1;
+  return accept(m_nSocket, nullptr, nullptr);
+}
+
+TLoopbackPair MakeLoopbackPair() {
+  CLoopbackListener listener;
+  TLoopbackPair pair;
+  pair.client = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<unsigned short>(listener.GetPort()));
+  connect(pair.client, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
+  pair.server = listener.Accept();
+  return pair;
+}
+
+int UnusedLoopbackPort() {
+  int port = 0;
+  int fd = BoundSocket(&port);
+  close(fd);
+  return port;
+}
+
+bool WriteAll(int fd, const void* data, size_t length) {
+  const char* p = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = send(fd, p, length, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadExactly(int fd, void* data, size_t length) {
+  char* p = static_cast<char*>(data);
+  while (length > 0) {
+    struct pollfd wait = {fd, POLLIN, 0};
+    if (poll(&wait, 1, 10000) != 1) return false;
+    ssize_t n = recv(fd, p, length, 0);
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}

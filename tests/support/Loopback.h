@@ -1,0 +1,39 @@
+// Loopback TCP helpers for transport tests: a listener on 127.0.0.1 and
+// blocking peers with bounded waits.
+#ifndef QBNC_TESTS_SUPPORT_LOOPBACK_H
+#define QBNC_TESTS_SUPPORT_LOOPBACK_H
+
+#include <string>
+
+class CLoopbackListener {
+ public:
+  CLoopbackListener();
+  ~CLoopbackListener();
+  int GetPort() const { return m_nPort; }
+  // "tcp://127.0.0.1:<port>"
+  std::string Location(const char* scheme = "tcp") const;
+  // Blocks until a connection comes in; -1 after 10 seconds without one.
+  int Accept();
+
+ private:
+  int m_nSocket;
+  int m_nPort;
+};
+
+// A connected socket pair over loopback: first is the client end, second
+// the accepted end. Both blocking.
+struct TLoopbackPair {
+  int client;
+  int server;
+};
+TLoopbackPair MakeLoopbackPair();
+
+// A port on 127.0.0.1 where nothing listens (bound once, then released).
+int UnusedLoopbackPort();
+
+// Writes all bytes to a blocking socket; false on failure.
+bool WriteAll(int fd, const void* data, size_t length);
+// Reads exactly length bytes from a blocking socket; false on failure or EOF.
+bool ReadExactly(int fd, void* data, size_t length);
+
+#endif
