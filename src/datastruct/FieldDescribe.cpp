@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <vector>
 
 #include "utility/Logger.h"
 
@@ -11,34 +12,6 @@ void CopyName(char* destination, size_t capacity, const char* source) {
   size_t n = strnlen(source, capacity - 1);
   memcpy(destination, source, n);
   destination[n] = '\0';
-}
-
-// The stream size of one member; 0 for codes that are not converted.
-inline int ConvertedSize(const TMemberDesc& m) {
-  switch (m.nType) {
-    case FT_CHAR_ARRAY: return m.nSize;
-    case FT_SHORT: return 2;
-    case FT_INT:
-    case FT_FLOAT: return 4;
-    case FT_INT64:
-    case FT_DOUBLE:
-    case FT_SEQUENCE_NO: return 8;
-    default: return 0;
-  }
-}
-
-// Encoding and decoding are the same move: copy text, reverse numbers.
-inline void ConvertMember(const TMemberDesc& m, char* target, const char* source) {
-  switch (m.nType) {
-    case FT_CHAR_ARRAY: memcpy(target, source, m.nSize); break;
-    case FT_SHORT: ChangeEndianCopy2(target, source); break;
-    case FT_INT:
-    case FT_FLOAT: ChangeEndianCopy4(target, source); break;
-    case FT_INT64:
-    case FT_DOUBLE:
-    case FT_SEQUENCE_NO: ChangeEndianCopy8(target, source); break;
-    default: break;
-  }
 }
 
 inline int SwapWidth(int type) {
@@ -218,30 +191,19 @@ void CFieldDescribe::StreamToStruct(char* structure, const char* stream, int str
     StreamToStruct(structure, stream);
     return;
   }
-  if (streamLength < 0) streamLength = 0;
-  for (int i = 0; i < MemberCount; i++) {
-    const TMemberDesc& m = Members[i];
-    int size = ConvertedSize(m);
-    if (size == 0) continue;
-    const char* source = stream + m.nStreamOffset;
-    if (m.nStreamOffset + size <= streamLength) {
-      ConvertMember(m, structure + m.nStructOffset, source);
-      continue;
-    }
-    // The member is cut by the end of the body: decode it from a zero-padded
-    // copy of what is there.
-    char padded[8];
-    char* target = structure + m.nStructOffset;
-    int present = streamLength > m.nStreamOffset ? streamLength - m.nStreamOffset : 0;
-    if (m.nType == FT_CHAR_ARRAY) {
-      memcpy(target, source, present);
-      memset(target + present, 0, size - present);
-    } else {
-      memset(padded, 0, sizeof(padded));
-      memcpy(padded, source, present);
-      ConvertMember(m, target, padded);
-    }
+  // A short body: decode a zero-padded copy of it. Records are far below the
+  // stack buffer's size; a larger description pays for a heap copy.
+  char local[4096];
+  std::vector<char> heap;
+  char* padded = local;
+  if (StreamSize > static_cast<int>(sizeof(local))) {
+    heap.resize(StreamSize);
+    padded = heap.data();
   }
+  int present = streamLength > 0 ? streamLength : 0;
+  memcpy(padded, stream, present);
+  memset(padded + present, 0, StreamSize - present);
+  StreamToStruct(structure, padded);
 }
 
 void FIELD_DEBUG(char* structure, const CFieldDescribe* description, CLogger* logger) {
