@@ -69,7 +69,6 @@ CFieldDescribe::CFieldDescribe(unsigned short fieldId, int structSize, const cha
   m_Steps[0] = TCodecStep{STEP_END, 0, 0, 0, 0};
   CopyName(Name, sizeof(Name), name);
   CopyName(Comment, sizeof(Comment), comment);
-  memset(Members, 0, sizeof(Members));
   if (describe != nullptr) describe();
 }
 
@@ -81,7 +80,7 @@ void CFieldDescribe::SetupMember(int type, int structOffset, int size, const cha
   m.nSize = size;
   CopyName(m.szName, sizeof(m.szName), name);
   if (type == FT_CHAR_ARRAY) {
-    AddStep(0, structOffset, StreamSize, size);
+    if (size > 0) AddStep(0, structOffset, StreamSize, size);
   } else if (SwapWidth(type) > 0) {
     AddStep(SwapWidth(type), structOffset, StreamSize, 1);
   }

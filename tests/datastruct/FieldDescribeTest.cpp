@@ -165,3 +165,35 @@ TEST(FieldDescribe, DebugDumpWritesOneLinePerPrintedMember) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CTwoIntsField {
+  int A;
+  int B;
+  static CFieldDescribe m_Describe;
+  static void Describe() {
+    m_Describe.SetupMember(FT_INT, offsetof(CTwoIntsField, A), 4, "A");
+    m_Describe.SetupMember(FT_CHAR_ARRAY, offsetof(CTwoIntsField, B), 0, "Empty");
+    m_Describe.SetupMember(FT_INT, offsetof(CTwoIntsField, B), 4, "B");
+  }
+};
+CFieldDescribe CTwoIntsField::m_Describe(0x7e02, sizeof(CTwoIntsField), "CTwoIntsField", "", &Describe);
+
+// Neighbouring numbers are converted as one run; an empty text member takes
+// no byte of the stream.
+TEST(FieldDescribe, RunsOfNumbersAndEmptyMembersKeepTheirPlaces) {
+  CTwoIntsField r{0x01020304, -1};
+  unsigned char stream[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0x5a};
+  const CFieldDescribe& d = CTwoIntsField::m_Describe;
+  ASSERT_EQ(d.StreamSize, 8);
+  d.StructToStream(reinterpret_cast<char*>(&r), reinterpret_cast<char*>(stream));
+  const unsigned char want[9] = {1, 2, 3, 4, 0xff, 0xff, 0xff, 0xff, 0x5a};
+  EXPECT_EQ(memcmp(stream, want, 9), 0);
+  CTwoIntsField back{0, 0};
+  d.StreamToStruct(reinterpret_cast<char*>(&back), reinterpret_cast<char*>(stream));
+  EXPECT_EQ(back.A, 0x01020304);
+  EXPECT_EQ(back.B, -1);
+}
+
+}  // namespace
