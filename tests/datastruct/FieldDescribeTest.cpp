@@ -174,8 +174,8 @@ struct CTwoIntsField {
   static CFieldDescribe m_Describe;
   static void Describe() {
     m_Describe.SetupMember(FT_INT, offsetof(CTwoIntsField, A), 4, "A");
-    m_Describe.SetupMember(FT_CHAR_ARRAY, offsetof(CTwoIntsField, B), 0, "Empty");
     m_Describe.SetupMember(FT_INT, offsetof(CTwoIntsField, B), 4, "B");
+    m_Describe.SetupMember(FT_CHAR_ARRAY, offsetof(CTwoIntsField, B), 0, "Empty");
   }
 };
 CFieldDescribe CTwoIntsField::m_Describe(0x7e02, sizeof(CTwoIntsField), "CTwoIntsField", "", &Describe);
