@@ -183,8 +183,7 @@ int CCachedFlow::SyncUnderFlowNoLock(int id) {
   if (m_pUnderFlow == nullptr || id < m_nFirstID || id >= m_nCount) return -1;
   if (m_pUnderFlow->GetCount() != id) return -1;
   TIndexEntry* entry = Entry(id);
-  m_pUnderFlow->Append(entry->object, entry->length);
-  return 0;
+  return m_pUnderFlow->Append(entry->object, entry->length) < 0 ? -1 : 0;
 }
 
 int CCachedFlow::SyncUnderFlow(int id) {

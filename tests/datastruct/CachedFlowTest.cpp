@@ -109,6 +109,15 @@ TEST(CachedFlowTest, FullCacheOverALaggingUnderFlowRefusesTheAppendUntilSynced) 
   for (int id = 0; id < 4; id++) EXPECT_EQ(Read(flow, id), std::string(1, static_cast<char>('a' + id)));
 }
 
+TEST(CachedFlowTest, SyncReportsAnObjectTheUnderFlowRefused) {
+  CCachedFlow flow(false, 0, 100);
+  flow.AttachUnderFlow(new CCachedFlow(false, 0, 4));  // takes at most 4 bytes
+  AppendText(flow, "long one");
+  AppendText(flow, "ok");
+  EXPECT_EQ(flow.SyncUnderFlow(0), -1);
+  EXPECT_EQ(flow.GetUnderCount(), 0);
+}
+
 TEST(CachedFlowDeathTest, ShortBufferIsFatal) {
   CCachedFlow flow(false, 0, 100);
   AppendText(flow, std::string(50, 'x'));
