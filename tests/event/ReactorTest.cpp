@@ -108,6 +108,43 @@ TEST(ReactorThreaded, SendRunsOnTheReactorThreadFromTheMomentItIsStarted) {
   }
 }
 
+// Its thread refuses to start the loop once the test lets it go on.
+class RefusingReactor : public CSelectReactor {
+ public:
+  RefusingReactor() : go(0) {}
+  bool InitInstance() override {
+    while (!go.Lock()) {
+    }
+    return false;
+  }
+  CSemaphore go;
+};
+
+TEST(ReactorThreaded, ThreadThatNeverRunsTheLoopAnswersItsSendersAndStopsCounting) {
+  // Left to leak if a sender stays stuck, as it still refers to them.
+  RefusingReactor* reactor = new RefusingReactor;
+  RecordingHandler* handler = new RecordingHandler(reactor);
+  ASSERT_TRUE(reactor->Create());
+  int result = 0;
+  std::thread sender([&] { result = handler->SendEvent(4, 0, nullptr); });
+  while (!reactor->HandleOtherTask()) std::this_thread::yield();  // queued
+  reactor->go.UnLock(nullptr);
+  ASSERT_TRUE(reactor->Join());
+
+  EXPECT_FALSE(reactor->IsRunning());
+  EXPECT_FALSE(reactor->HandleOtherTask());  // the queued send was taken
+  if (testing::Test::HasFailure()) {
+    sender.detach();
+    return;
+  }
+  sender.join();
+  EXPECT_EQ(result, 40);
+  reactor->Stop(0);  // served at once, no wait
+  EXPECT_EQ(handler->SendEvent(5, 0, nullptr), 50);
+  delete handler;
+  delete reactor;
+}
+
 TEST(ReactorThreaded, EventForADestroyedHandlerReachesTheDispatcher) {
   RecordingReactor reactor;
   RecordingHandler* handler = new RecordingHandler(&reactor);
