@@ -91,8 +91,9 @@ int CCachedFlow::StoreNoLock(const void* object, int length) {
   if (m_nCount >= kIndexBlocks * kBlockEntries) return -1;
   if (m_nMaxObjects > 0 && m_nCount - m_nFirstID >= m_nMaxObjects) {
     // Evicting is only allowed when the under flow already holds the
-    // object, or when there is no under flow at all.
-    if (m_pUnderFlow != nullptr && m_pUnderFlow->GetCount() < m_nFirstID) return -1;
+    // object, or when there is no under flow at all: an under flow of
+    // first-id objects lacks the very one that would be dropped.
+    if (m_pUnderFlow != nullptr && m_pUnderFlow->GetCount() <= m_nFirstID) return -1;
     if (m_nFirstID < m_nCount) PopFrontNoLock();
   }
   if (m_nCount % kBlockEntries == 0) {
@@ -182,8 +183,7 @@ int CCachedFlow::SyncUnderFlowNoLock(int id) {
   if (m_pUnderFlow == nullptr || id < m_nFirstID || id >= m_nCount) return -1;
   if (m_pUnderFlow->GetCount() != id) return -1;
   TIndexEntry* entry = Entry(id);
-  m_pUnderFlow->Append(entry->object, entry->length);
-  return 0;
+  return m_pUnderFlow->Append(entry->object, entry->length) < 0 ? -1 : 0;
 }
 
 int CCachedFlow::SyncUnderFlow(int id) {

@@ -48,7 +48,7 @@ class CCachedFlow : public CFlow {
   int GetUnderCount();
   int GetUnderCountNoLock();
   // Appends object id to the under flow when it holds exactly the objects
-  // before it; 0, else -1.
+  // before it; 0, else -1 (also when the under flow refuses it).
   int SyncUnderFlow(int id);
   int SyncUnderFlowNoLock(int id);
   // Drops the oldest object held in memory (its id stays counted).

@@ -107,18 +107,33 @@ void CEventDispatcher::Run() {
     DispatchIOs();
     ReadClock();
     m_pTimerQueue->Expire(GetMilliClock());
-    CEvent event;
-    while (m_queueEvent.PeekEvent(event)) {
-      int result;
-      if (event.pEventHandler != nullptr) {
-        result = event.pEventHandler->HandleEvent(event.nEventID, event.dwParam, event.pParam);
-      } else {
-        result = HandleEvent(event.nEventID, event.dwParam, event.pParam);
-      }
-      if (event.pSyncEvent != nullptr) {
-        event.pSyncEvent->nRetval = result;
-        event.pSyncEvent->semaphore.UnLock(nullptr);
-      }
+    DeliverEvents();
+  }
+}
+
+void CEventDispatcher::DeliverEvents() {
+  CEvent event;
+  while (m_queueEvent.PeekEvent(event)) {
+    int result;
+    if (event.pEventHandler != nullptr) {
+      result = event.pEventHandler->HandleEvent(event.nEventID, event.dwParam, event.pParam);
+    } else {
+      result = HandleEvent(event.nEventID, event.dwParam, event.pParam);
+    }
+    if (event.pSyncEvent != nullptr) {
+      event.pSyncEvent->nRetval = result;
+      event.pSyncEvent->semaphore.UnLock(nullptr);
     }
   }
+}
+
+void CEventDispatcher::ExitInstance() {
+  // After the loop the flag is already clear. Still set, the loop never
+  // ran: from here on senders are served on their own thread, and those
+  // that queued before are answered now.
+  m_lock.Lock();
+  bool neverRan = m_bRunning;
+  m_bRunning = false;
+  m_lock.UnLock();
+  if (neverRan) DeliverEvents();
 }

@@ -24,6 +24,10 @@ class CEventDispatcher : public CThread {
   // instead of running on the sender's.
   bool Create() override;
   void Run() override;
+  // When the loop never ran (InitInstance refused), stops counting as
+  // running and serves what was queued meanwhile, so that no sender waits
+  // forever. A subclass that overrides it calls it.
+  void ExitInstance() override;
   // Events without a handler. Id 1 on the reactor thread stops the loop;
   // everything else is ignored. Gives 0.
   virtual int HandleEvent(int eventId, unsigned int param, void* data);
@@ -55,6 +59,8 @@ class CEventDispatcher : public CThread {
 
  protected:
   void ReadClock();
+  // Handles queued events until the queue is empty.
+  void DeliverEvents();
 
   std::atomic<bool> m_bRunning;
   std::atomic<int> m_nClockMilliSec;

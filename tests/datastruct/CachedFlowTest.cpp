@@ -90,15 +90,32 @@ TEST(CachedFlowTest, UnderFlowHoldsWhatTheCacheEvicted) {
   EXPECT_EQ(Read(*under, 5), "n5");
 }
 
-TEST(CachedFlowTest, FullCacheOverALaggingUnderFlowRefusesTheAppend) {
+TEST(CachedFlowTest, FullCacheOverALaggingUnderFlowRefusesTheAppendUntilSynced) {
   CCachedFlow flow(false, 2, 100);  // not written through
   flow.AttachUnderFlow(new CCachedFlow(false, 0, 100));
   EXPECT_EQ(AppendText(flow, "a"), 0);
   EXPECT_EQ(AppendText(flow, "b"), 1);
-  EXPECT_EQ(AppendText(flow, "c"), 2);  // evicts a: the under flow has 0 >= first id 0
-  EXPECT_EQ(AppendText(flow, "d"), -1);  // would lose b: the under flow holds 0 < 1
-  EXPECT_EQ(flow.GetCount(), 3);
+  EXPECT_EQ(AppendText(flow, "c"), -1);  // would lose a: the under flow does not hold it
+  EXPECT_EQ(flow.GetCount(), 2);
+  EXPECT_EQ(Read(flow, 0), "a");
+
   EXPECT_EQ(flow.SyncUnderFlow(1), -1);  // b is not next for the under flow
+  EXPECT_EQ(flow.SyncUnderFlow(0), 0);
+  EXPECT_EQ(AppendText(flow, "c"), 2);  // evicts a, now safe in the under flow
+  EXPECT_EQ(Read(flow, 0), "a");
+  EXPECT_EQ(AppendText(flow, "d"), -1);  // b is not there yet
+  EXPECT_EQ(flow.SyncUnderFlow(1), 0);
+  EXPECT_EQ(AppendText(flow, "d"), 3);
+  for (int id = 0; id < 4; id++) EXPECT_EQ(Read(flow, id), std::string(1, static_cast<char>('a' + id)));
+}
+
+TEST(CachedFlowTest, SyncReportsAnObjectTheUnderFlowRefused) {
+  CCachedFlow flow(false, 0, 100);
+  flow.AttachUnderFlow(new CCachedFlow(false, 0, 4));  // takes at most 4 bytes
+  AppendText(flow, "long one");
+  AppendText(flow, "ok");
+  EXPECT_EQ(flow.SyncUnderFlow(0), -1);
+  EXPECT_EQ(flow.GetUnderCount(), 0);
 }
 
 TEST(CachedFlowDeathTest, ShortBufferIsFatal) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,43 @@ TEST(ReactorThreaded, SendRunsOnTheReactorThreadFromTheMomentItIsStarted) {
   }
 }
 
+// Its thread refuses to start the loop once the test lets it go on.
+class RefusingReactor : public CSelectReactor {
+ public:
+  RefusingReactor() : go(0) {}
+  bool InitInstance() override {
+    while (!go.Lock()) {
+    }
+    return false;
+  }
+  CSemaphore go;
+};
+
+TEST(ReactorThreaded, ThreadThatNeverRunsTheLoopAnswersItsSendersAndStopsCounting) {
+  // Left to leak if a sender stays stuck, as it still refers to them.
+  RefusingReactor* reactor = new RefusingReactor;
+  RecordingHandler* handler = new RecordingHandler(reactor);
+  ASSERT_TRUE(reactor->Create());
+  int result = 0;
+  std::thread sender([&] { result = handler->SendEvent(4, 0, nullptr); });
+  while (!reactor->HandleOtherTask()) std::this_thread::yield();  // queued
+  reactor->go.UnLock(nullptr);
+  ASSERT_TRUE(reactor->Join());
+
+  EXPECT_FALSE(reactor->IsRunning());
+  EXPECT_FALSE(reactor->HandleOtherTask());  // the queued send was taken
+  if (testing::Test::HasFailure()) {
+    sender.detach();
+    return;
+  }
+  sender.join();
+  EXPECT_EQ(result, 40);
+  reactor->Stop(0);  // served at once, no wait
+  EXPECT_EQ(handler->SendEvent(5, 0, nullptr), 50);
+  delete handler;
+  delete reactor;
+}
+
 TEST(ReactorThreaded, EventForADestroyedHandlerReachesTheDispatcher) {
   RecordingReactor reactor;
   RecordingHandler* handler = new RecordingHandler(&reactor);
@@ -148,6 +186,47 @@ TEST(ReactorThreaded, TimerFiresOnTheLiveReactorUntilKilled) {
   reactor.Stop(0);
   ASSERT_TRUE(reactor.Join());
   EXPECT_EQ(timer.fired, 3);
+}
+
+// Notes each kind of work as the reactor does it.
+class OrderProbe : public CEventHandler {
+ public:
+  OrderProbe(CReactor* reactor, int fd) : CEventHandler(reactor), m_fd(fd) {}
+  void GetIds(int* readId, int* writeId) override {
+    *readId = m_fd;
+    *writeId = 0;
+  }
+  int HandleInput() override {
+    order.push_back("input");
+    return 0;
+  }
+  void OnTimer(int) override { order.push_back("timer"); }
+  int HandleEvent(int, unsigned int, void*) override {
+    order.push_back("event");
+    return 0;
+  }
+  std::vector<std::string> order;
+
+ private:
+  int m_fd;
+};
+
+TEST(ReactorThreaded, OnePassServesIOThenTimersThenEventsAndAPostedStopEndsItsLoop) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);  // stays readable
+  CSelectReactor reactor;
+  OrderProbe probe(&reactor, fds[0]);
+  reactor.RegisterIO(&probe);
+  probe.SetTimer(1, 0);  // due in every pass, at most once in each
+  ASSERT_TRUE(probe.PostEvent(7, 0, nullptr));
+  ASSERT_TRUE(reactor.PostEvent(nullptr, 1, 0, nullptr));
+  ASSERT_TRUE(probe.PostEvent(8, 0, nullptr));  // behind the stop: still served
+  ASSERT_TRUE(reactor.Create());
+  ASSERT_TRUE(reactor.Join());  // no Stop: the posted event ended the loop
+  EXPECT_EQ(probe.order, (std::vector<std::string>{"input", "timer", "event", "event"}));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 // Reads one byte per input and reports it.
