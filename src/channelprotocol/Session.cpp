@@ -11,6 +11,10 @@ namespace {
 
 const int kLogNameSize = 512;
 
+// Each API object and receiver creates its sessions on its own reactor
+// thread, so two may take a number at the same moment.
+unsigned int NextSessionIDBase() { return __atomic_add_fetch(&g_dwSessionIDBase, 1u, __ATOMIC_RELAXED); }
+
 CChannel* RequireChannel(CChannel* channel) {
   if (channel == nullptr) FatalDesignError("CJVWControl can't use NULL channel", 18, "channelprotocol/Session");
   return channel;
@@ -20,7 +24,7 @@ CChannel* RequireChannel(CChannel* channel) {
 
 CSession::CSession(CReactor* reactor, CChannel* channel, int bufferSize)
     : CEventHandler(reactor),
-      m_nSessionID((static_cast<unsigned int>(time(nullptr)) << 16) + ++g_dwSessionIDBase),
+      m_nSessionID((static_cast<unsigned int>(time(nullptr)) << 16) + NextSessionIDBase()),
       m_pChannel(RequireChannel(channel)),
       m_pChannelProtocol(new CChannelProtocol(reactor, channel, bufferSize)),
       m_pCallback(nullptr),

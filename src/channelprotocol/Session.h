@@ -30,7 +30,8 @@ class CSessionCallback {
   ~CSessionCallback() {}
 };
 
-// Counter behind the session ids; sessions are created on one reactor thread.
+// Counter behind the session ids; taken atomically, as reactors of several
+// objects may create sessions at once.
 extern unsigned int g_dwSessionIDBase;
 
 class CSession : public CEventHandler {

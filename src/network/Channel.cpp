@@ -55,9 +55,13 @@ void CChannel::WriteLog(int type, const char* data, int length) {
   PutBig16(header + 10, static_cast<unsigned>(type));
   PutBig16(header + 12, logged);
   PutBig16(header + 14, 0);
+  // The reactor thread reads while an application thread may write: keep
+  // each record's header and bytes together in the file.
+  flockfile(m_pLogFile);
   fwrite(header, 1, sizeof(header), m_pLogFile);
   if (logged > 0) fwrite(data, 1, logged, m_pLogFile);
   fflush(m_pLogFile);
+  funlockfile(m_pLogFile);
 }
 
 int CChannel::Read(int size, char* buffer) {

@@ -86,7 +86,8 @@ void CServiceName::ParseProxy() {
     size_t portEnd = address.find('/', hostEnd + 1);
     m_nProxyPort = ReadPort(address.substr(hostEnd + 1, portEnd == std::string::npos ? std::string::npos : portEnd - hostEnd - 1));
   }
-  if (m_nProxyPort == 0) {
+  // A port outside 1..65535 would be cut to another port when connecting.
+  if (m_nProxyPort <= 0 || m_nProxyPort > 65535) {
     FatalRuntimeError("Invalid proxy", 114, "network/ServiceName");
   }
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "network/ServiceName.h"
@@ -42,6 +43,12 @@ bool ResolveHost(const char* host, struct in_addr* address) {
     memcpy(address, result->h_addr_list[0], sizeof(*address));
     return true;
   }
+}
+
+int ElapsedMs(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
 }
 
 }  // namespace
@@ -92,9 +99,19 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
     wait.fd = fd;
     wait.events = POLLOUT;
     wait.revents = 0;
-    do {
-      rc = poll(&wait, 1, kConnectTimeoutMs);
-    } while (rc < 0 && errno == EINTR);
+    // A signal ends the wait early; wait again only for what is left.
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int remaining = kConnectTimeoutMs;
+    for (;;) {
+      rc = poll(&wait, 1, remaining);
+      if (rc >= 0 || errno != EINTR) break;
+      remaining = kConnectTimeoutMs - ElapsedMs(start);
+      if (remaining <= 0) {
+        rc = 0;
+        break;
+      }
+    }
     if (rc == 0) {
       close(fd);
       SetErrorText("Can not connect to CServer due to timeout");

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -178,6 +179,42 @@ TEST(SessionThreaded, SendersAndTheReactorShareTheSendBufferWithoutInterleaving)
   }
   reactor.Stop(0);
   reactor.Join();
+}
+
+// A channel that is never served.
+class CIdleChannel : public CChannel {
+ public:
+  CIdleChannel() : CChannel(CT_STREAM, 1000) {}
+
+ protected:
+  int ReadImp(int, char*) override { return 0; }
+  int WriteImp(int, char*) override { return 0; }
+  bool AvailableImp() override { return true; }
+  bool DisconnectImp() override { return false; }
+  bool CheckConnectionImp() override { return true; }
+};
+
+// Every API object and receiver has a reactor thread of its own, and each
+// may create sessions at the same moment as another.
+TEST(SessionThreaded, SessionsCreatedOnSeveralThreadsGetDistinctIds) {
+  const int kThreads = 4;
+  const int kSessionsPerThread = 2000;
+  std::vector<std::vector<unsigned>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&ids, t] {
+      for (int i = 0; i < kSessionsPerThread; i++) {
+        CSession* session = new CSession(nullptr, new CIdleChannel, 64);
+        ids[t].push_back(session->GetSessionID());
+        delete session;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<unsigned> all;
+  for (const std::vector<unsigned>& some : ids) all.insert(all.end(), some.begin(), some.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 }  // namespace

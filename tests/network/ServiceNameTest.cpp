@@ -92,6 +92,8 @@ const TFatalCase kFatalLocations[] = {
     {"socks5://h:1/q/1080", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks4://h:1/u:p@q:x", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
+    {"socks5://h:1/q:66616", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
+    {"socks5://h:1/q:-1", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
 };
 
 TEST(ServiceNameDeathTest, RefusesMalformedLocations) {

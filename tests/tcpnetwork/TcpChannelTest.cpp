@@ -1,13 +1,20 @@
 #include "tcpnetwork/TcpChannel.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/NetworkFactory.h"
@@ -143,6 +150,49 @@ TEST(TcpClientTest, FailedConnectsGiveNullWithTheReason) {
     ASSERT_NE(client.GetErrorText(), nullptr);
     EXPECT_STREQ(client.GetErrorText(), "Can not connect to CServer");
   }
+}
+
+void IgnoreSignal(int) {}
+
+// Signals that reach the connecting thread (an application's interval
+// timer, say) must not stretch the five-second wait without end.
+TEST(TcpClientTest, AConnectInterruptedBySignalsStillTimesOut) {
+  // A listener that accepts nobody, with its queue full after one
+  // connection: the kernel drops further handshakes, so a connect waits.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0);
+  socklen_t length = sizeof(address);
+  getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length);
+  ASSERT_EQ(listen(listener, 0), 0);
+  int queued = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(queued, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0);
+
+  struct sigaction action, previous;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = IgnoreSignal;  // no SA_RESTART: poll sees EINTR
+  sigaction(SIGUSR2, &action, &previous);
+  pthread_t self = pthread_self();
+  std::atomic<bool> done(false);
+  std::thread signaller([self, &done] {
+    while (!done.load()) {
+      pthread_kill(self, SIGUSR2);
+      usleep(100000);
+    }
+  });
+  CServiceName name(("tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str());
+  CTcpClient client;
+  CChannel* channel = client.Connect(&name);
+  done = true;
+  signaller.join();
+  sigaction(SIGUSR2, &previous, nullptr);
+  EXPECT_EQ(channel, nullptr);
+  EXPECT_STREQ(client.GetErrorText(), "Can not connect to CServer due to timeout");
+  close(queued);
+  close(listener);
 }
 
 void Connect(const char* location) {
