@@ -12,7 +12,6 @@
 
 namespace ZVKGlobal {
 
-
 // field id 0x1002
 struct CQuarnQbncReqUserLoginField {
   char TradingDay[9];
