@@ -4,9 +4,10 @@
 // (a text that fills its array has no terminating zero) and numbers; a long
 // long price member holds a scaled integer price.
 //
-// Generated from src/qbndata/QbnFields.def; do not edit by hand. After a
-// change of the data, rewrite it with
-//   QBNC_WRITE_PUBLIC_HEADERS=1 build/tests/qbnc_tests --gtest_filter='PublicHeader.*'
+// Generated from src/qbndata/QbnFields.def by tools/PublicHeaders.cpp; do not
+// edit by hand. After a change of the data, rewrite it with
+//   cmake --build build --target qbnc_public_headers &&
+//   build/qbnc_public_headers --write include/QuarnQbncUserApiStruct.h
 #ifndef QUARN_QBNC_USER_API_STRUCT_H
 #define QUARN_QBNC_USER_API_STRUCT_H
 

@@ -1,10 +1,10 @@
-// The public record header is generated from the record data and checked in;
-// this test regenerates it and fails when the checked-in file is stale. Run
-// with QBNC_WRITE_PUBLIC_HEADERS=1 to rewrite the file instead.
-#include <gtest/gtest.h>
-
+// Writes or checks include/QuarnQbncUserApiStruct.h, the public records,
+// from the record data. It needs nothing of the library, so it still builds
+// when the data and the checked-in header disagree.
+//   qbnc_public_headers --check <header>   exit 1 when the header is stale
+//   qbnc_public_headers --write <header>   rewrite the header
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,9 +45,10 @@ std::string GenerateHeader() {
       "// (a text that fills its array has no terminating zero) and numbers; a long\n"
       "// long price member holds a scaled integer price.\n"
       "//\n"
-      "// Generated from src/qbndata/QbnFields.def; do not edit by hand. After a\n"
-      "// change of the data, rewrite it with\n"
-      "//   QBNC_WRITE_PUBLIC_HEADERS=1 build/tests/qbnc_tests --gtest_filter='PublicHeader.*'\n"
+      "// Generated from src/qbndata/QbnFields.def by tools/PublicHeaders.cpp; do not\n"
+      "// edit by hand. After a change of the data, rewrite it with\n"
+      "//   cmake --build build --target qbnc_public_headers &&\n"
+      "//   build/qbnc_public_headers --write include/QuarnQbncUserApiStruct.h\n"
       "#ifndef QUARN_QBNC_USER_API_STRUCT_H\n"
       "#define QUARN_QBNC_USER_API_STRUCT_H\n"
       "\n"
@@ -68,20 +69,26 @@ std::string GenerateHeader() {
   return out.m_Text;
 }
 
-const char kHeaderPath[] = QBNC_SOURCE_DIR "/include/QuarnQbncUserApiStruct.h";
+}  // namespace
 
-TEST(PublicHeader, MatchesTheRecordData) {
-  std::string expected = GenerateHeader();
-  const char* write = getenv("QBNC_WRITE_PUBLIC_HEADERS");
-  if (write != nullptr && write[0] == '1') {
-    std::ofstream(kHeaderPath, std::ios::binary) << expected;
+int main(int argc, char** argv) {
+  if (argc != 3 || (strcmp(argv[1], "--check") != 0 && strcmp(argv[1], "--write") != 0)) {
+    fprintf(stderr, "usage: %s --check|--write <header>\n", argv[0]);
+    return 2;
   }
-  std::ifstream in(kHeaderPath, std::ios::binary);
-  ASSERT_TRUE(in.good()) << kHeaderPath;
+  std::string expected = GenerateHeader();
+  if (strcmp(argv[1], "--write") == 0) {
+    std::ofstream out(argv[2], std::ios::binary);
+    out << expected;
+    return out.good() ? 0 : 1;
+  }
+  std::ifstream in(argv[2], std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_TRUE(text.str() == expected) << kHeaderPath
-                                      << " is stale: rewrite it with QBNC_WRITE_PUBLIC_HEADERS=1";
+  if (!in.good() || text.str() != expected) {
+    fprintf(stderr, "%s is stale: rewrite it with qbnc_public_headers --write %s\n", argv[2], argv[2]);
+    return 1;
+  }
+  printf("%s matches the record data\n", argv[2]);
+  return 0;
 }
-
-}  // namespace
