@@ -1,5 +1,7 @@
 #include "qbndata/QbnPackageDesc.h"
 
+#include <cstring>
+
 #include "qbndata/QbnData.h"
 #include "utility/Logger.h"
 
@@ -35,6 +37,30 @@ CQBNCPackageDefineMap::~CQBNCPackageDefineMap() {}
 CQBNCPackageDefineMap g_QBNCPackageDefineMap __attribute__((init_priority(150)))(QBNPackageDefines,
                                                                                g_nQBNPackageDefineCount);
 
+namespace {
+
+// Members that hold passwords, one-time passwords, authentication codes and
+// keys; a dump shows them empty.
+const char* const kSecretMembers[] = {"Password",    "OldPassword",     "NewPassword", "BankPassWord",
+                                      "NewBankPassWord", "OneTimePassword", "FirstOTP",  "SecondOTP",
+                                      "AuthCode",    "PreAuthCode",     "AuthInfo",    "AuthKey",
+                                      "PinKey",      "MacKey",          "Token"};
+
+void BlankSecrets(char* record, const CFieldDescribe* description) {
+  for (int k = 0; k < description->MemberCount; k++) {
+    const TMemberDesc& m = description->Members[k];
+    if (m.nType != FT_CHAR_ARRAY) continue;
+    for (const char* secret : kSecretMembers) {
+      if (strcmp(m.szName, secret) == 0) {
+        memset(record + m.nStructOffset, 0, m.nSize);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void QBNC_DEBUG_BODY(unsigned int tid, CFieldSet* package, CLogger* logger) {
   logger->output("\tQBNC PACKAGE CONTENT START\n");
   CQBNCPackageDefineMap::TNode* node = g_QBNCPackageDefineMap.Find(tid);
@@ -51,6 +77,7 @@ void QBNC_DEBUG_BODY(unsigned int tid, CFieldSet* package, CLogger* logger) {
       const TFieldUse& use = define->fieldUseList[i];
       if (use.FieldID != it.GetFieldID()) continue;
       it.Retrieve(use.pFieldDescribe, buffer);
+      BlankSecrets(buffer, use.pFieldDescribe);
       FIELD_DEBUG(buffer, use.pFieldDescribe, logger);
       break;
     }

@@ -272,6 +272,30 @@ TEST_F(QbnDumpTest, IncrementalDepthWritesThePiecesItCarries) {
   EXPECT_EQ(dump.substr(dump.size() - strlen(kEnd)), kEnd);
 }
 
+// Passwords, one-time passwords, codes and keys never reach the log.
+TEST_F(QbnDumpTest, SecretsAreBlank) {
+  CQBNReqUserLoginField login;
+  memset(&login, 0, sizeof(login));
+  strcpy(login.UserID, "u1");
+  strcpy(login.Password, "secret1");
+  strcpy(login.OneTimePassword, "secret2");
+  Add(&login);
+  std::string dump = Dump(0x3000);
+  EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\t\t\t[Password][0][]\n"), std::string::npos);
+  EXPECT_NE(dump.find("\t\t\t[UserID][0][u1]\n"), std::string::npos);
+
+  CQBNReqTransferField transfer;
+  memset(&transfer, 0, sizeof(transfer));
+  strcpy(transfer.BankPassWord, "secret3");
+  strcpy(transfer.Password, "secret4");
+  package_.Truncate(0);
+  Add(&transfer);
+  dump = Dump(0x1800b);
+  EXPECT_NE(dump.find("[BankPassWord][0][]"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
+}
+
 // A field shorter than its record, at the very end of the bytes: the missing
 // tail reads as zeros and nothing past the field is touched.
 TEST(QbnDump, ShortFieldAtTheEndOfTheBytes) {
