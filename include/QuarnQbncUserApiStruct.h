@@ -1,8 +1,9 @@
 // Public records of the QBNC API: the records that the application passes to
 // the API and receives from it, each with exactly the layout of the library's
 // own record of the same name. Members are fixed-length character arrays
-// (a text that fills its array has no terminating zero) and numbers; a long
-// long price member holds a scaled integer price.
+// (a text that fills its array has no terminating zero) and numbers. A long
+// long member holds a scaled integer price, or for DepositSeqNo and
+// MortgageSeqNo a sequence number.
 //
 // Generated from src/qbndata/QbnFields.def by tools/PublicHeaders.cpp; do not
 // edit by hand. After a change of the data, rewrite it with
