@@ -240,6 +240,16 @@ TEST_F(QBNCSessionFrontThreaded, MalformedInputEndsTheSessionOrIsDropped) {
   }
 }
 
+TEST_F(QBNCSessionFrontThreaded, AFrontThatClosesMidFrameEndsTheSessionAsAReadFailure) {
+  std::string frame = front::DataFrame(Package(0, 1));
+  ASSERT_TRUE(m_front.Send(frame + frame.substr(0, frame.size() / 2)));
+  ASSERT_TRUE(PumpHandled(1));
+  m_front.Close();
+  ASSERT_TRUE(PumpDisconnected());
+  EXPECT_EQ(m_recorder->Reasons(), std::vector<int>{0x1001});
+  EXPECT_EQ(m_recorder->handled.load(), 1);
+}
+
 TEST_F(QBNCSessionFrontThreaded, KeepsEachSubscribedSeriesInSequence) {
   CCountingSubscriber privateTopic(2), query(4, 5), second(2);
   m_session->RegisterSubscriber(&privateTopic);
