@@ -19,7 +19,7 @@ inline TReceivedPackage Received(CQBNCPackage* package) {
   return TReceivedPackage{package->m_QBNCHeader, std::string(package->Address(), package->Length())};
 }
 
-class CSessionRecorder : public CSessionCallback, public CQBNCSessionCallback {
+class CSessionRecorder final : public CSessionCallback, public CQBNCSessionCallback {
  public:
   void OnSessionConnected(CSession*) override {}
   void OnSessionDisconnected(CSession* session, int reason) override {
