@@ -58,6 +58,8 @@ class CSession : public CEventHandler {
   bool OpenChannelLogFile(const char* path, const char* name);
   void CloseChannelLogFile();
 
+  // True once a Disconnect has closed the channel.
+  bool IsDisconnected() const { return m_bDisconnected.load(); }
   unsigned int GetSessionID() const { return m_nSessionID; }
   CChannel* GetChannel() const { return m_pChannel; }
   CChannelProtocol* GetChannelProtocol() const { return m_pChannelProtocol; }

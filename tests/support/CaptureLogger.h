@@ -34,4 +34,14 @@ class CCaptureLogger : public CLogger {
   std::vector<int> levels;
 };
 
+// Takes the place of the process logger for its lifetime. One thread only.
+class CInstalledCaptureLogger : public CCaptureLogger {
+ public:
+  CInstalledCaptureLogger() : m_pPrevious(m_pInstance) { m_pInstance = this; }
+  ~CInstalledCaptureLogger() override { m_pInstance = m_pPrevious; }
+
+ private:
+  CLogger* m_pPrevious;
+};
+
 #endif

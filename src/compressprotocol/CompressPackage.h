@@ -1,0 +1,30 @@
+// A compression package: the active id of the layer above, the method, and
+// the body, which runs to the end of the XMP frame's content.
+#ifndef QBNC_COMPRESSPROTOCOL_COMPRESSPACKAGE_H
+#define QBNC_COMPRESSPROTOCOL_COMPRESSPACKAGE_H
+
+#include "datastruct/Package.h"
+
+const int COMPRESS_HEADER_LENGTH = 2;
+const unsigned char COMPRESS_METHOD_NONE = 0;
+const unsigned char COMPRESS_METHOD_ZERO_RUN = 3;
+
+class CCompressPackage : public CPackage {
+ public:
+  CCompressPackage();
+  ~CCompressPackage() override;
+
+  int GetActiveID() override;
+  int ValidPackage() override;
+  int MakePackage() override;
+
+  unsigned char GetCompressMethod() const { return m_nCompressMethod; }
+  void SetCompressMethod(unsigned char method) { m_nCompressMethod = method; }
+  void SetActiveID(unsigned char id) { m_nActiveID = id; }
+
+ private:
+  unsigned char m_nActiveID;
+  unsigned char m_nCompressMethod;
+};
+
+#endif

@@ -1,0 +1,135 @@
+#include "qbncprotocol/QBNCProtocol.h"
+
+#include "channelprotocol/ChannelProtocol.h"
+
+CQBNCPubEndPoint::CQBNCPubEndPoint(CReadOnlyFlow* flow, unsigned short series, int startId, CProtocol* protocol)
+    : m_nSequenceSeries(series), m_pFlow(flow), m_pProtocol(protocol) {
+  m_package.ConstructAllocate(QBNC_PACKAGE_BUFFER_SIZE, QBNC_PUB_HEAD_ROOM);
+  m_reader.AttachFlow(flow, startId);
+}
+
+CQBNCPubEndPoint::~CQBNCPubEndPoint() {}
+
+bool CQBNCPubEndPoint::ReadNext() {
+  for (;;) {
+    m_package.AllocateMax();
+    int length = m_reader.GetNext(m_package.Address(), m_package.Length());
+    if (length < 0) return false;
+    m_package.Truncate(length);
+    // An object that is not a whole package would go out with its old
+    // header inside the body; it is skipped instead.
+    if (m_package.ValidPackage() >= 0) return true;
+  }
+}
+
+int CQBNCPubEndPoint::PublishSend() {
+  int sent = 0;
+  while (sent < QBNC_PUBLISH_BATCH) {
+    if (!ReadNext()) break;
+    m_package.m_QBNCHeader.SequenceNumber = static_cast<unsigned int>(m_reader.GetId());
+    m_package.m_QBNCHeader.SequenceSeries = m_nSequenceSeries;
+    if (m_pProtocol->Send(&m_package, nullptr) != 0) break;
+    sent++;
+  }
+  return sent;
+}
+
+CQBNCPackage* CQBNCPubEndPoint::GetNextDataPackage() {
+  if (!ReadNext()) return nullptr;
+  m_package.m_QBNCHeader.SequenceNumber = static_cast<unsigned int>(m_reader.GetId());
+  m_package.m_QBNCHeader.SequenceSeries = m_nSequenceSeries;
+  return &m_package;
+}
+
+int CQBNCSubEndPoint::HandlePackage(CQBNCPackage* package) {
+  // Compared in 64 bits: a number near 2^32 must not wrap into sequence.
+  long long count = m_pSubscriber->GetReceivedCount();
+  long long number = package->m_QBNCHeader.SequenceNumber;
+  if (number == count + 1) {
+    m_pSubscriber->HandleMessage(package);
+    return SUB_TAKEN;
+  }
+  if (number <= count) return SUB_DUPLICATE;
+  return SUB_GAP;
+}
+
+CQBNCProtocol::CQBNCProtocol(CReactor* reactor) : CProtocol(reactor, QBNCHLEN, new CQBNCPackage, new CQBNCPackage) {}
+
+CQBNCProtocol::~CQBNCProtocol() { Clear(); }
+
+int CQBNCProtocol::Pop(CPackage* package) {
+  unsigned short series = static_cast<unsigned short>(package->GetActiveID());
+  CQBNCSubEndPoint* endPoint = GetSubEndPoint(series);
+  if (endPoint == nullptr) return CProtocol::Pop(package);
+  int result = endPoint->HandlePackage(static_cast<CQBNCPackage*>(package));
+  if (result != SUB_GAP) return 0;
+  // Waiting would stall every later package behind this one; the next
+  // login resumes the series from the count instead. The end point is
+  // gone once the session has handled the event.
+  NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
+  return -1;
+}
+
+int CQBNCProtocol::OnRecvErrorPackage(CPackage*) {
+  NotifyError(EVENT_QBNC_PACKAGE_ERROR, 0, this);
+  return 0;
+}
+
+void CQBNCProtocol::Publish(CReadOnlyFlow* flow, unsigned short series, int startId) {
+  CQBNCPubEndPoint* endPoint = GetPubEndPoint(series);
+  if (endPoint == nullptr) {
+    endPoint = new CQBNCPubEndPoint(flow, series, startId, this);
+    m_pubEndPoints.Insert(series, endPoint);
+  }
+  endPoint->MoveTo(startId);
+}
+
+void CQBNCProtocol::UnPublish(unsigned short series) {
+  CQBNCPubEndPoint* endPoint = GetPubEndPoint(series);
+  if (endPoint == nullptr) return;
+  m_pubEndPoints.Erase(series);
+  delete endPoint;
+}
+
+void CQBNCProtocol::RegisterSubscriber(CQBNCSubscriber* subscriber) {
+  unsigned short series = subscriber->GetSequenceSeries();
+  if (GetSubEndPoint(series) != nullptr) return;
+  m_subEndPoints.Insert(series, new CQBNCSubEndPoint(subscriber));
+}
+
+void CQBNCProtocol::UnRegisterSubscriber(CQBNCSubscriber* subscriber) {
+  unsigned short series = subscriber->GetSequenceSeries();
+  CQBNCSubEndPoint* endPoint = GetSubEndPoint(series);
+  if (endPoint == nullptr) return;
+  m_subEndPoints.Erase(series);
+  delete endPoint;
+}
+
+CQBNCPubEndPoint* CQBNCProtocol::GetPubEndPoint(unsigned short series) {
+  auto* node = m_pubEndPoints.Find(series);
+  return node != nullptr ? node->value : nullptr;
+}
+
+CQBNCSubEndPoint* CQBNCProtocol::GetSubEndPoint(unsigned short series) {
+  auto* node = m_subEndPoints.Find(series);
+  return node != nullptr ? node->value : nullptr;
+}
+
+void CQBNCProtocol::SetCommPhaseNo(unsigned short phase) {
+  for (auto* node = m_subEndPoints.Begin(); node != nullptr; node = m_subEndPoints.Next(node)) {
+    node->value->GetSubscriber()->SetCommPhaseNo(phase);
+  }
+}
+
+void CQBNCProtocol::PublishSend() {
+  for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) {
+    node->value->PublishSend();
+  }
+}
+
+void CQBNCProtocol::Clear() {
+  for (auto* node = m_subEndPoints.Begin(); node != nullptr; node = m_subEndPoints.Next(node)) delete node->value;
+  m_subEndPoints.Clear();
+  for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) delete node->value;
+  m_pubEndPoints.Clear();
+}

@@ -1,0 +1,170 @@
+// The QBNC session over a scripted channel, on the test's own thread:
+// publishing against the send buffer, and what a disconnect sends.
+#include "qbncprotocol/QBNCSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datastruct/CachedFlow.h"
+#include "support/FrontCodec.h"
+#include "support/ScriptedChannel.h"
+#include "support/SessionRecorder.h"
+
+namespace {
+
+// Appends a package as the engine stores it: header first.
+void AppendPackage(CFlow* flow, unsigned int tid, unsigned int requestId) {
+  CQBNCPackage package;
+  package.ConstructAllocate(4000, 20);
+  package.PreparePackage(tid, 'L', 0x14);
+  package.m_QBNCHeader.RequestId = requestId;
+  char* body = package.AllocField(0x7e01, 8);
+  memcpy(body, "payload!", 8);
+  ASSERT_EQ(package.MakePackage(), 0);
+  ASSERT_GE(flow->Append(package.Address(), package.Length()), 0);
+}
+
+std::vector<front::TPackage> Parse(const std::string& bytes) {
+  front::CFrameReader reader;
+  reader.Append(bytes.data(), bytes.size());
+  std::vector<front::TPackage> packages;
+  front::TFrame frame;
+  while (reader.Next(frame)) {
+    front::TPackage p;
+    if (frame.type == 2 && front::ParseDataContent(frame.content, p)) packages.push_back(p);
+  }
+  EXPECT_FALSE(reader.error);
+  return packages;
+}
+
+class QBNCSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_channel = new CScriptedStreamChannel;
+    m_session = new CQBNCSession(nullptr, m_channel);
+    m_session->SetSessionCallback(&m_recorder);
+    m_session->RegisterPackageHandler(&m_recorder);
+  }
+  void TearDown() override { delete m_session; }
+  void Poll() {
+    int readId = 0, writeId = 0;
+    m_session->GetIds(&readId, &writeId);
+  }
+
+  CScriptedStreamChannel* m_channel;
+  CQBNCSession* m_session;
+  CSessionRecorder m_recorder;
+};
+
+TEST_F(QBNCSessionTest, PublishesFortyPackagesPerSeriesEachTimeTheSendBufferHasDrained) {
+  CCachedFlow dialog(false, 0, 4000), query(false, 0, 4000);
+  for (int i = 0; i < 100; i++) AppendPackage(&dialog, 0x4001, static_cast<unsigned>(i));
+  for (int i = 0; i < 3; i++) AppendPackage(&query, 0x5001, static_cast<unsigned>(1000 + i));
+  m_session->Publish(&query, 4, 0);
+  m_session->Publish(&dialog, 1, 0);
+
+  // The socket takes nothing: one call queues a batch, and the next call
+  // publishes nothing while the batch waits in the send buffer.
+  m_channel->allowance = 0;
+  Poll();
+  Poll();
+  EXPECT_TRUE(m_session->IsChannelWriteBusy());
+  m_channel->allowance = 1 << 30;
+  m_session->HandleOutput();
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 43u);
+  // Series 1 before series 4 in one call.
+  for (int i = 0; i < 40; i++) {
+    EXPECT_EQ(sent[i].series, 1);
+    EXPECT_EQ(sent[i].number, static_cast<unsigned>(i + 1));
+    EXPECT_EQ(sent[i].requestId, static_cast<unsigned>(i));
+    EXPECT_EQ(sent[i].tid, 0x4001u);
+    EXPECT_EQ(sent[i].body, front::Field(0x7e01, "payload!"));
+    EXPECT_EQ(sent[i].fieldCount, 1);
+  }
+  EXPECT_EQ(sent[40].series, 4);
+  EXPECT_EQ(sent[42].number, 3u);
+
+  // The written buffer is empty now; each call adds the next batch.
+  Poll();
+  EXPECT_EQ(Parse(m_channel->written).size(), 83u);
+  Poll();
+  sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 103u);
+  EXPECT_EQ(sent.back().number, 100u);
+  Poll();
+  EXPECT_EQ(Parse(m_channel->written).size(), 103u);
+
+  // A package appended later goes out with the next number.
+  AppendPackage(&dialog, 0x4001, 100);
+  Poll();
+  sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 104u);
+  EXPECT_EQ(sent.back().number, 101u);
+}
+
+TEST_F(QBNCSessionTest, PublishingFromAnIdStartsThere) {
+  CCachedFlow flow(false, 0, 4000);
+  for (int i = 0; i < 3; i++) AppendPackage(&flow, 0x4001, static_cast<unsigned>(i));
+  m_session->Publish(&flow, 1, 2);
+  Poll();
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].number, 3u);
+  EXPECT_EQ(sent[0].requestId, 2u);
+  // Publishing the series again moves its end point back; the first flow stays.
+  CCachedFlow other(false, 0, 4000);
+  m_session->Publish(&other, 1, 0);
+  EXPECT_EQ(m_session->GetQBNCProtocol()->GetPubEndPoint(1)->GetFlow(), &flow);
+  Poll();
+  EXPECT_EQ(Parse(m_channel->written).size(), 4u);
+}
+
+TEST_F(QBNCSessionTest, OrderlyDisconnectSendsWhatTheFlowsHoldThenDropsTheEndPoints) {
+  CCachedFlow flow(false, 0, 4000);
+  for (int i = 0; i < 50; i++) AppendPackage(&flow, 0x4001, static_cast<unsigned>(i));
+  CCountingSubscriber subscriber(2);
+  m_session->Publish(&flow, 1, 0);
+  m_session->RegisterSubscriber(&subscriber);
+  m_session->Disconnect(0);
+  EXPECT_EQ(Parse(m_channel->written).size(), 40u);
+  EXPECT_EQ(m_recorder.Reasons(), std::vector<int>{0});
+  EXPECT_FALSE(m_recorder.endPointsLeft);
+  EXPECT_TRUE(m_session->IsDisconnected());
+  // Nothing more leaves a disconnected session.
+  CQBNCPackage* package = m_session->CreatePackage();
+  package->PreparePackage(0x3000, 'L', 0x14);
+  EXPECT_EQ(m_session->SendRequestPackage(package), -1);
+  delete package;
+  EXPECT_EQ(m_recorder.Reasons(), std::vector<int>{0});
+}
+
+TEST_F(QBNCSessionTest, SkipsAFlowObjectThatIsNotAWholePackage) {
+  CCachedFlow flow(false, 0, 4000);
+  AppendPackage(&flow, 0x4001, 1);
+  ASSERT_GE(flow.Append(const_cast<char*>("not a package at all"), 20), 0);
+  AppendPackage(&flow, 0x4001, 3);
+  m_session->Publish(&flow, 1, 0);
+  Poll();
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].number, 1u);
+  EXPECT_EQ(sent[1].number, 3u);
+}
+
+TEST_F(QBNCSessionTest, ZeroRunMethodCodesWhatItShortens) {
+  m_session->SetCompressMethod(3);
+  CQBNCPackage* package = m_session->CreatePackage();
+  package->PreparePackage(0x3000, 'L', 0x14);
+  memset(package->AllocField(1, 100), 0, 100);
+  ASSERT_EQ(m_session->SendRequestPackage(package), 0);
+  delete package;
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, 3);
+  EXPECT_EQ(sent[0].body, front::Field(1, std::string(100, '\0')));
+}
+
+}  // namespace

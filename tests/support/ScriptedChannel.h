@@ -1,0 +1,42 @@
+// A stream channel without a socket: reads hand out queued input chunks,
+// writes take at most `allowance` bytes (negative: they fail).
+#ifndef QBNC_TESTS_SUPPORT_SCRIPTEDCHANNEL_H
+#define QBNC_TESTS_SUPPORT_SCRIPTEDCHANNEL_H
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "network/Channel.h"
+
+class CScriptedStreamChannel : public CChannel {
+ public:
+  CScriptedStreamChannel() : CChannel(CT_STREAM, 1000) {}
+  int allowance = 1 << 30;
+  std::string written;
+  std::deque<std::string> input;
+  bool closedPeer = false;  // reads fail once the input is used up
+
+ protected:
+  int ReadImp(int size, char* buffer) override {
+    if (input.empty()) return closedPeer ? -1 : 0;
+    std::string& next = input.front();
+    int n = std::min<int>(size, static_cast<int>(next.size()));
+    if (n > 0) memcpy(buffer, next.data(), n);
+    next.erase(0, n);
+    if (next.empty()) input.pop_front();
+    return n;
+  }
+  int WriteImp(int length, char* data) override {
+    if (allowance < 0) return -1;
+    int n = std::min(length, allowance);
+    written.append(data, n);
+    return n;
+  }
+  bool AvailableImp() override { return true; }
+  bool DisconnectImp() override { return false; }
+  bool CheckConnectionImp() override { return true; }
+};
+
+#endif
