@@ -237,6 +237,28 @@ TEST(APISessionFactoryThreaded, SessionGoesToTheFirstConnectedFrontFromTheStart)
   }
 }
 
+// Two triggers in a row request two passes for the one missing session;
+// the second must not add a session beyond the maximum.
+TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
+  CRig rig;
+  CTestListener a;
+  CTestListener b;
+  rig.Register(a.Location());
+  rig.Register(b.Location());
+  rig.factory->GetFrontManager()->SetStartIndex(0);
+  rig.factory->SetRetryInterval(60000);
+  rig.factory->Start();
+  rig.factory->EnableConnecter(true);
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
+  // The second pass, if it ran, has reached b by now.
+  b.HasPending(500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(rig.factory->GetSessionCount(), 1);
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_EQ(rig.record.connected.size(), 1u);
+  EXPECT_EQ(rig.record.peerPorts[0], a.GetPort());
+}
+
 // Proxied fronts are tried only in a pass of their own, after the direct
 // fronts connected too few.
 TEST(APISessionFactoryThreaded, ProxiedFrontsOnlyWhenNoDirectFrontConnects) {
