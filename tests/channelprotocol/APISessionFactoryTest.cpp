@@ -11,6 +11,7 @@
 #include "channelprotocol/APISessionFactory.h"
 #include "event/SelectReactor.h"
 #include "network/Channel.h"
+#include "network/NetworkFactory.h"
 #include "support/Loopback.h"
 
 namespace {
@@ -30,6 +31,13 @@ bool Completes(int fd) {
   socklen_t length = sizeof(peer);
   return getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) == 0;
 }
+
+// A transport whose handshake always fails.
+class CRefusingFactory : public CNetworkFactory {
+ public:
+  using CNetworkFactory::CreateChannel;
+  CChannel* CreateChannel(CServiceName*, int) override { return nullptr; }
+};
 
 class APISessionFactory : public ::testing::Test {
  protected:
@@ -89,7 +97,14 @@ TEST_F(APISessionFactory, ConnecterHoldsItsChannelUntilThatChannelIsReset) {
   CAPISessionConnecter connecter(location.c_str());
   EXPECT_FALSE(connecter.IsProxy());
   EXPECT_FALSE(connecter.IsConnected());
+  // The log names the front, never the proxy.
+  CRefusingFactory refusing;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(proxied.ConnectChannel(pair.client, &refusing), nullptr);
   CChannel* channel = connecter.ConnectChannel(pair.client);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log, "Connect to 10.0.0.1:7000 Error\nConnect to 127.0.0.1:" + std::to_string(connecter.GetServerPort()) + "\n");
+  EXPECT_FALSE(proxied.IsConnected());
   ASSERT_NE(channel, nullptr);
   EXPECT_TRUE(connecter.IsConnected());
   // A connecter that holds a channel gives that one back.
