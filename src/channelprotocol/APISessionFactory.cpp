@@ -1,0 +1,459 @@
+#include "channelprotocol/APISessionFactory.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "network/Channel.h"
+#include "network/NetworkFactory.h"
+#include "utility/Logger.h"
+
+namespace {
+
+const int kReceiveBufferSize = 1048576;
+
+// What select() counts as writable.
+constexpr short kWritable = POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR;
+
+// The first IPv4 address of a host name; reentrant, as several connect
+// threads may resolve at once.
+bool ResolveHost(const char* host, struct in_addr* address) {
+  std::vector<char> work(1024);
+  for (;;) {
+    struct hostent entry;
+    struct hostent* result = nullptr;
+    int error = 0;
+    int rc = gethostbyname_r(host, &entry, work.data(), work.size(), &result, &error);
+    if (rc == ERANGE && work.size() < (1u << 20)) {
+      work.resize(work.size() * 2);
+      continue;
+    }
+    if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
+      return false;
+    }
+    memcpy(address, result->h_addr_list[0], sizeof(*address));
+    return true;
+  }
+}
+
+int FailConnect(int fd, const char* text) {
+  perror(text);
+  close(fd);
+  return -1;
+}
+
+int ElapsedMs(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+}
+
+struct TPending {
+  int fd;
+  CAPISessionConnecter* connecter;
+};
+
+bool BySocket(const TPending& a, const TPending& b) { return a.fd < b.fd; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+CAPISessionConnecter::CAPISessionConnecter(const char* location) : CServiceName(location), m_pChannel(nullptr) {}
+
+CAPISessionConnecter::~CAPISessionConnecter() {}
+
+CChannel* CAPISessionConnecter::ConnectChannel(int fd, CNetworkFactory* factory) {
+  CChannel* channel = m_pChannel.load();
+  if (channel != nullptr) return channel;
+  if (factory == nullptr) factory = CNetworkFactory::GetInstance();
+  channel = factory->CreateChannel(this, fd);
+  if (UseNetConnectLog) {
+    if (channel != nullptr) {
+      CLogger::GetInstance()->output(7, "Connect to %s:%d\n", GetServerHost(), GetServerPort());
+    } else {
+      CLogger::GetInstance()->output(7, "Connect to %s:%d Error\n", GetServerHost(), GetServerPort());
+    }
+  }
+  m_pChannel.store(channel);
+  return channel;
+}
+
+void CAPISessionConnecter::ResetChannel(CChannel* channel) {
+  CChannel* expected = channel;
+  m_pChannel.compare_exchange_strong(expected, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+CAPIConnecterManager::CAPIConnecterManager(CReactor* reactor, CEventHandler* reportTo)
+    : CEventHandler(reactor),
+      m_pReportTo(reportTo),
+      m_bAborted(false),
+      m_nWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_nWaitMs(DEFAULT_CONNECT_WAIT_MS),
+      m_nStartIndex(-1),
+      m_pChannelFactory(nullptr) {
+  if (m_nWakeFd < 0) perror("eventfd");
+}
+
+CAPIConnecterManager::~CAPIConnecterManager() {
+  Clear_Connecters();
+  if (m_nWakeFd >= 0) close(m_nWakeFd);
+}
+
+void CAPIConnecterManager::AppendConnecter(CAPISessionConnecter* connecter) { m_connecters.push_back(connecter); }
+
+void CAPIConnecterManager::Connect(int count) { PostEvent(EVENT_CONNECT_REQUEST, static_cast<unsigned int>(count), nullptr); }
+
+void CAPIConnecterManager::OnDisconnect(CChannel* channel) {
+  for (CAPISessionConnecter* connecter : m_connecters) connecter->ResetChannel(channel);
+  m_pReportTo->PostEvent(EVENT_CONNECT_FAILED, 1, nullptr);
+}
+
+CServiceName* CAPIConnecterManager::GetConnectedServiceName() {
+  for (CAPISessionConnecter* connecter : m_connecters) {
+    if (connecter->IsConnected()) return connecter;
+  }
+  return nullptr;
+}
+
+void CAPIConnecterManager::Clear_Connecters() {
+  for (CAPISessionConnecter* connecter : m_connecters) delete connecter;
+  m_connecters.clear();
+}
+
+void CAPIConnecterManager::Abort() {
+  m_bAborted.store(true);
+  if (m_nWakeFd >= 0) {
+    uint64_t one = 1;
+    if (write(m_nWakeFd, &one, sizeof(one)) < 0) perror("eventfd write");
+  }
+}
+
+int CAPIConnecterManager::HandleEvent(int eventId, unsigned int param, void*) {
+  if (eventId != EVENT_CONNECT_REQUEST || IsAborted()) return 0;
+  srand(static_cast<unsigned int>(time(nullptr)));
+  if (m_connecters.empty()) {
+    m_pReportTo->SendEvent(EVENT_CONNECT_FAILED, 0, nullptr);
+    return 0;
+  }
+  unsigned int wanted = param;
+  if (!Connect_Server(wanted, false) && !Connect_Server(wanted, true) && !IsAborted()) {
+    m_pReportTo->SendEvent(EVENT_CONNECT_FAILED, 0, nullptr);
+  }
+  return 0;
+}
+
+bool CAPIConnecterManager::Connect_Server(unsigned int wanted) {
+  if (Connect_Server(wanted, false)) return true;
+  return Connect_Server(wanted, true);
+}
+
+int CAPIConnecterManager::Try_Connect(CServiceName* name) {
+  int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (fd < 0) {
+    perror("Crate Socket Failed\n");
+    return -1;
+  }
+  int on = 1;
+  if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) {
+    return FailConnect(fd, "setsockopt of TCP_NODELAY error");
+  }
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) < 0) {
+    return FailConnect(fd, "setsockopt of SO_REUSEADDR error");
+  }
+  int receiveBuffer = kReceiveBufferSize;
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) < 0) {
+    return FailConnect(fd, "setsockopt of SO_RCVBUF error");
+  }
+  int rc;
+  do {
+    rc = ioctl(fd, FIONBIO, &on);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return FailConnect(fd, "Can not set FIONBIO for socket");
+
+  bool proxied = name->GetProxyType()[0] != '\0';
+  const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
+  int port = proxied ? name->GetProxyPort() : name->GetServerPort();
+  // A port outside 1..65535 would be cut to another port by htons.
+  if (port <= 0 || port > 65535) {
+    errno = EINVAL;
+    return FailConnect(fd, "Invalid port");
+  }
+  if (host[0] == '\0') host = "127.0.0.1";
+
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<unsigned short>(port));
+  if (isalpha(static_cast<unsigned char>(host[0]))) {
+    if (!ResolveHost(host, &address.sin_addr)) return FailConnect(fd, "Can not find host by name");
+  } else {
+    address.sin_addr.s_addr = inet_addr(host);
+  }
+  // Still in progress: the pass waits for it.
+  connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
+  return fd;
+}
+
+void CAPIConnecterManager::WaitForConnects(std::vector<struct pollfd>& fds) {
+  // A signal ends poll early; wait again only for what is left, so that a
+  // slow front still has the whole time.
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int remaining = m_nWaitMs;
+  for (;;) {
+    int rc = poll(fds.data(), fds.size(), remaining);
+    if (rc >= 0 || errno != EINTR) return;
+    remaining = m_nWaitMs - ElapsedMs(start);
+    if (remaining <= 0) {
+      for (struct pollfd& fd : fds) fd.revents = 0;
+      return;
+    }
+  }
+}
+
+bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
+  int count = static_cast<int>(m_connecters.size());
+  if (count == 0 || IsAborted()) return false;
+  int start = m_nStartIndex >= 0 ? m_nStartIndex % count : rand() % count;
+
+  std::vector<TPending> pending;
+  for (int k = 0; k < count; k++) {
+    CAPISessionConnecter* connecter = m_connecters[(start + k) % count];
+    if (connecter->IsConnected() || connecter->IsProxy() != proxied) continue;
+    int fd = Try_Connect(connecter);
+    if (fd >= 0) pending.push_back(TPending{fd, connecter});
+  }
+  if (pending.empty()) return false;
+  std::sort(pending.begin(), pending.end(), BySocket);
+
+  // poll, not select: a process may well hold descriptors of 1024 and
+  // above. The wake descriptor ends the wait when the manager is aborted.
+  std::vector<struct pollfd> fds;
+  for (const TPending& entry : pending) fds.push_back(pollfd{entry.fd, POLLOUT, 0});
+  if (m_nWakeFd >= 0) fds.push_back(pollfd{m_nWakeFd, POLLIN, 0});
+  WaitForConnects(fds);
+
+  for (size_t i = 0; i < pending.size(); i++) {
+    int fd = pending[i].fd;
+    CAPISessionConnecter* connecter = pending[i].connecter;
+    if (wanted == 0 || IsAborted() || (fds[i].revents & kWritable) == 0) {
+      close(fd);
+      continue;
+    }
+    struct sockaddr_in peer;
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0) {
+      close(fd);
+      continue;
+    }
+    CChannel* channel = connecter->ConnectChannel(fd, m_pChannelFactory);
+    if (channel == nullptr) {
+      close(fd);
+      continue;
+    }
+    if (IsAborted()) {
+      // Stopped during the handshake: nothing more is handed over.
+      connecter->ResetChannel(channel);
+      channel->Disconnect();
+      delete channel;
+      continue;
+    }
+    // Waits until the factory's thread has built and registered the
+    // session, or refused the channel (already closed and deleted then).
+    if (m_pReportTo->SendEvent(EVENT_CHANNEL_CONNECTED, 0, channel) != 0) {
+      connecter->ResetChannel(channel);
+      continue;
+    }
+    wanted--;
+  }
+  return wanted == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CAPISessionFactory::CAPISessionFactory(CReactor* reactor, int maxSession)
+    : CEventHandler(reactor),
+      m_pFrontManager(nullptr),
+      m_nMaxSession(maxSession),
+      m_bConnectEnabled(true),
+      m_nRetryMs(DEFAULT_CONNECT_RETRY_MS),
+      m_bThreadStarted(false),
+      m_bThreadStopped(false) {
+  m_pFrontManager = new CAPIConnecterManager(&m_connectThread, this);
+}
+
+CAPISessionFactory::~CAPISessionFactory() {
+  Stop();
+  delete m_pFrontManager;
+}
+
+void CAPISessionFactory::RegisterConnecter(const char* location) {
+  m_pFrontManager->AppendConnecter(new CAPISessionConnecter(location));
+}
+
+void CAPISessionFactory::Start() {
+  {
+    std::lock_guard<std::mutex> guard(m_lockThread);
+    if (m_bThreadStarted || m_bThreadStopped) return;
+    m_bThreadStarted = true;
+    m_connectThread.Create();
+  }
+  // The trigger touches this reactor's timers, which only its own thread
+  // may do while it runs.
+  PostEvent(EVENT_CONNECT_TRIGGER, 0, nullptr);
+}
+
+void CAPISessionFactory::AbortConnects() { m_pFrontManager->Abort(); }
+
+void CAPISessionFactory::StopConnectThread() {
+  std::lock_guard<std::mutex> guard(m_lockThread);
+  if (m_bThreadStopped) return;
+  m_bThreadStopped = true;
+  AbortConnects();
+  if (!m_bThreadStarted) return;
+  m_connectThread.Stop(0);
+  m_connectThread.Join();
+}
+
+void CAPISessionFactory::Stop() {
+  StopConnectThread();
+  DisconnectAll(0);
+}
+
+void CAPISessionFactory::DisconnectAll(int reason) {
+  // Sessions belong to the factory's thread; without it running, the
+  // event is handled here.
+  SendEvent(EVENT_DISCONNECT_ALL, static_cast<unsigned int>(reason), nullptr);
+}
+
+void CAPISessionFactory::DoDisconnectAll(int reason) {
+  for (;;) {
+    m_lockSession.Lock();
+    CHashMap<unsigned int, CSession*>::TNode* node = m_mapSession.Begin();
+    CSession* session = node != nullptr ? node->value : nullptr;
+    m_lockSession.UnLock();
+    if (session == nullptr) return;
+    unsigned int id = session->GetSessionID();
+    session->Disconnect(reason);
+    // A callback that kept the session counted would make this loop
+    // forever: a session disconnects only once.
+    CLockGuard<CMutex> guard(m_lockSession);
+    CHashMap<unsigned int, CSession*>::TNode* left = m_mapSession.Find(id);
+    if (left != nullptr && left->value == session) m_mapSession.Erase(id);
+  }
+}
+
+void CAPISessionFactory::EnableConnecter(bool enable) {
+  m_bConnectEnabled.store(enable);
+  PostEvent(EVENT_CONNECT_TRIGGER, 0, nullptr);
+}
+
+CSession* CAPISessionFactory::GetSession(unsigned int sessionId) {
+  CLockGuard<CMutex> guard(m_lockSession);
+  CHashMap<unsigned int, CSession*>::TNode* node = m_mapSession.Find(sessionId);
+  return node != nullptr ? node->value : nullptr;
+}
+
+int CAPISessionFactory::GetSessionCount() {
+  CLockGuard<CMutex> guard(m_lockSession);
+  return m_mapSession.GetCount();
+}
+
+bool CAPISessionFactory::OnFactoryThread() {
+  // Running first: a joined thread's id may well be given to the next
+  // thread created, the connect thread among them.
+  return m_pReactor != nullptr && m_pReactor->IsRunning() && m_pReactor->IsCurrentThread();
+}
+
+void CAPISessionFactory::ConnectTrigger() {
+  KillTimer(TIMER_CONNECT);
+  int missing = m_nMaxSession - GetSessionCount();
+  if (missing > 0 && m_bConnectEnabled.load()) m_pFrontManager->Connect(missing);
+}
+
+void CAPISessionFactory::OnTimer(int timerId) {
+  if (timerId == TIMER_CONNECT) ConnectTrigger();
+}
+
+int CAPISessionFactory::RefuseChannel(CChannel* channel) {
+  channel->Disconnect();
+  delete channel;
+  return -1;
+}
+
+int CAPISessionFactory::HandleEvent(int eventId, unsigned int param, void* data) {
+  switch (eventId) {
+    case EVENT_CONNECT_FAILED:
+      // From the connect thread while this reactor does not run: its
+      // timers are not ours to touch now.
+      if (!OnFactoryThread()) return 0;
+      if (param == 1) {
+        OnTimer(TIMER_CONNECT);
+      } else if (param == 0) {
+        SetTimer(TIMER_CONNECT, m_nRetryMs);
+      }
+      return 0;
+    case EVENT_CHANNEL_CONNECTED: {
+      CChannel* channel = static_cast<CChannel*>(data);
+      if (channel == nullptr) return -1;
+      // Never build a session on the connect thread, which is where this
+      // runs once the factory's reactor has stopped.
+      if (!OnFactoryThread()) return RefuseChannel(channel);
+      if (GetSessionCount() >= m_nMaxSession) return RefuseChannel(channel);
+      CSession* session = CreateSession(channel, false);
+      if (session == nullptr) return RefuseChannel(channel);
+      m_pReactor->RegisterIO(session);
+      session->SetSessionCallback(this);
+      OnSessionConnected(session);
+      return 0;
+    }
+    case EVENT_CONNECT_TRIGGER:
+      OnTimer(TIMER_CONNECT);
+      return 0;
+    case EVENT_DISCONNECT_ALL:
+      DoDisconnectAll(static_cast<int>(param));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CAPISessionFactory::OnSessionConnected(CSession* session) {
+  if (UseNetConnectLog) CLogger::GetInstance()->output(7, "Session %d Connected\n", session->GetSessionID());
+  CLockGuard<CMutex> guard(m_lockSession);
+  m_mapSession.Insert(session->GetSessionID(), session);
+}
+
+void CAPISessionFactory::OnSessionDisconnected(CSession* session, int reason) {
+  if (UseNetConnectLog) {
+    CLogger::GetInstance()->output(7, "Session %d Disconnected, reason = [%08x]\n", session->GetSessionID(), reason);
+  }
+  {
+    CLockGuard<CMutex> guard(m_lockSession);
+    m_mapSession.Erase(session->GetSessionID());
+  }
+  CChannel* channel = session->GetChannel();
+  for (int i = 0; i < m_pFrontManager->GetConnecterCount(); i++) {
+    m_pFrontManager->GetConnecter(i)->ResetChannel(channel);
+  }
+  PostEvent(EVENT_CONNECT_FAILED, 1, nullptr);
+}
+
+void CAPISessionFactory::OnSessionWarning(CSession*, int, int) {}

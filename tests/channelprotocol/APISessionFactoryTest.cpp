@@ -1,0 +1,132 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "channelprotocol/APISessionFactory.h"
+#include "event/SelectReactor.h"
+#include "network/Channel.h"
+#include "network/NetworkFactory.h"
+#include "support/Loopback.h"
+
+namespace {
+
+int IntOption(int fd, int level, int name) {
+  int value = 0;
+  socklen_t length = sizeof(value);
+  getsockopt(fd, level, name, &value, &length);
+  return value;
+}
+
+// Waits for the connect started on fd to finish; true when it did.
+bool Completes(int fd) {
+  struct pollfd wait = {fd, POLLOUT, 0};
+  if (poll(&wait, 1, 5000) != 1) return false;
+  struct sockaddr_in peer;
+  socklen_t length = sizeof(peer);
+  return getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) == 0;
+}
+
+// A transport whose handshake always fails.
+class CRefusingFactory : public CNetworkFactory {
+ public:
+  using CNetworkFactory::CreateChannel;
+  CChannel* CreateChannel(CServiceName*, int) override { return nullptr; }
+};
+
+class APISessionFactory : public ::testing::Test {
+ protected:
+  APISessionFactory() : manager(&reactor, nullptr) {}
+  CSelectReactor reactor;  // never started
+  CAPIConnecterManager manager;
+};
+
+// The connect goes to the front, or to its proxy when the location names
+// one; an empty host is the local host.
+TEST_F(APISessionFactory, TryConnectReachesTheFrontOrItsProxy) {
+  CLoopbackListener front;
+  CLoopbackListener proxy;
+  struct TCase {
+    std::string location;
+    CLoopbackListener* expected;
+  } cases[] = {
+      {front.Location(), &front},
+      {"tcp://:" + std::to_string(front.GetPort()), &front},
+      {"socks5://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/user:pw@127.0.0.1:" +
+           std::to_string(proxy.GetPort()),
+       &proxy},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.location);
+    CServiceName name(c.location.c_str());
+    int fd = manager.Try_Connect(&name);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(IntOption(fd, IPPROTO_TCP, TCP_NODELAY), 1);
+    EXPECT_EQ(IntOption(fd, SOL_SOCKET, SO_REUSEADDR), 1);
+    // The kernel reports at least what was asked, or its own ceiling.
+    EXPECT_GE(IntOption(fd, SOL_SOCKET, SO_RCVBUF), 200000);
+    EXPECT_TRUE(Completes(fd));
+    int accepted = c.expected->Accept();
+    EXPECT_GE(accepted, 0);
+    if (accepted >= 0) close(accepted);
+    close(fd);
+  }
+}
+
+TEST_F(APISessionFactory, TryConnectRefusesPortZero) {
+  CServiceName name("tcp://127.0.0.1:0");
+  testing::internal::CaptureStderr();
+  int fd = manager.Try_Connect(&name);
+  std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(text.rfind("Invalid port", 0), 0u) << text;
+}
+
+TEST_F(APISessionFactory, ConnecterHoldsItsChannelUntilThatChannelIsReset) {
+  CAPISessionConnecter proxied("socks4://10.0.0.1:7000/127.0.0.1:1080");
+  EXPECT_TRUE(proxied.IsProxy());
+
+  TLoopbackPair pair = MakeLoopbackPair();
+  std::string location = "tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+  CAPISessionConnecter connecter(location.c_str());
+  EXPECT_FALSE(connecter.IsProxy());
+  EXPECT_FALSE(connecter.IsConnected());
+  // The log names the front, never the proxy.
+  CRefusingFactory refusing;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(proxied.ConnectChannel(pair.client, &refusing), nullptr);
+  CChannel* channel = connecter.ConnectChannel(pair.client);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log, "Connect to 10.0.0.1:7000 Error\nConnect to 127.0.0.1:" + std::to_string(connecter.GetServerPort()) + "\n");
+  EXPECT_FALSE(proxied.IsConnected());
+  ASSERT_NE(channel, nullptr);
+  EXPECT_TRUE(connecter.IsConnected());
+  // A connecter that holds a channel gives that one back.
+  EXPECT_EQ(connecter.ConnectChannel(-1), channel);
+  int other = 0;
+  connecter.ResetChannel(reinterpret_cast<CChannel*>(&other));
+  EXPECT_EQ(connecter.GetChannel(), channel);
+  connecter.ResetChannel(channel);
+  EXPECT_FALSE(connecter.IsConnected());
+  channel->Disconnect();
+  delete channel;
+  close(pair.server);
+}
+
+// A pass without candidates of its kind opens nothing and fails.
+TEST_F(APISessionFactory, PassWithoutCandidatesFails) {
+  CLoopbackListener front;
+  manager.AppendConnecter(new CAPISessionConnecter(front.Location().c_str()));
+  unsigned int wanted = 1;
+  EXPECT_FALSE(manager.Connect_Server(wanted, true));
+  EXPECT_EQ(wanted, 1u);
+  EXPECT_EQ(manager.GetConnectedServiceName(), nullptr);
+}
+
+}  // namespace

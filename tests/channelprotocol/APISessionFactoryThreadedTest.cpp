@@ -1,0 +1,412 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channelprotocol/APISessionFactory.h"
+#include "event/SelectReactor.h"
+#include "network/Channel.h"
+#include "network/NetworkFactory.h"
+#include "support/Loopback.h"
+#include "tcpnetwork/TcpChannel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsBetween(Clock::time_point a, Clock::time_point b) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count());
+}
+
+int PeerPort(int fd) {
+  struct sockaddr_in peer;
+  socklen_t length = sizeof(peer);
+  if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0) return -1;
+  return ntohs(peer.sin_port);
+}
+
+// A loopback listener with a chosen backlog. A full backlog drops new
+// connects until Open accepts the filler: a front that answers late.
+class CTestListener {
+ public:
+  explicit CTestListener(bool late = false) : m_nFiller(-1) {
+    m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address;
+    memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_nSocket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(m_nSocket, reinterpret_cast<struct sockaddr*>(&address), &length);
+    m_nPort = ntohs(address.sin_port);
+    listen(m_nSocket, late ? 0 : 16);
+    if (late) {
+      m_nFiller = socket(AF_INET, SOCK_STREAM, 0);
+      connect(m_nFiller, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
+    }
+  }
+  ~CTestListener() {
+    if (m_nFiller >= 0) close(m_nFiller);
+    close(m_nSocket);
+  }
+  int GetPort() const { return m_nPort; }
+  std::string Location() const { return "tcp://127.0.0.1:" + std::to_string(m_nPort); }
+  bool HasPending(int milliseconds) {
+    struct pollfd wait = {m_nSocket, POLLIN, 0};
+    return poll(&wait, 1, milliseconds) == 1;
+  }
+  int Accept(int milliseconds = 10000) {
+    if (!HasPending(milliseconds)) return -1;
+    return accept(m_nSocket, nullptr, nullptr);
+  }
+  // Makes room in the backlog: the late front starts answering.
+  void Open() {
+    int filler = Accept(1000);
+    if (filler >= 0) close(filler);
+  }
+
+ private:
+  int m_nSocket;
+  int m_nPort;
+  int m_nFiller;
+};
+
+// True when the peer of fd closes within the time.
+bool ClosedByPeer(int fd, int milliseconds = 5000) {
+  struct pollfd wait = {fd, POLLIN, 0};
+  if (poll(&wait, 1, milliseconds) != 1) return false;
+  char byte;
+  return recv(fd, &byte, 1, 0) == 0;
+}
+
+struct TRecord {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<unsigned int> connected;
+  std::vector<int> peerPorts;
+  std::vector<int> reasons;
+  std::vector<Clock::time_point> failedPasses;
+  int created = 0;
+  int createdOffThread = 0;
+  int live = 0;
+
+  template <class Predicate>
+  bool WaitFor(Predicate predicate, int milliseconds = 10000) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return predicate(*this); });
+  }
+};
+
+class CPlainSession : public CSession {
+ public:
+  CPlainSession(CReactor* reactor, CChannel* channel, TRecord* record)
+      : CSession(reactor, channel, 4096), m_pRecord(record) {
+    std::lock_guard<std::mutex> guard(m_pRecord->lock);
+    m_pRecord->live++;
+  }
+  ~CPlainSession() override {
+    std::lock_guard<std::mutex> guard(m_pRecord->lock);
+    m_pRecord->live--;
+    m_pRecord->changed.notify_all();
+  }
+
+ private:
+  TRecord* m_pRecord;
+};
+
+// Makes plain sessions and records what the factory does.
+class CTestFactory : public CAPISessionFactory {
+ public:
+  CTestFactory(CReactor* reactor, TRecord* record) : CAPISessionFactory(reactor, 1), m_pRecord(record) {}
+  ~CTestFactory() override { Stop(); }
+
+  CSession* CreateSession(CChannel* channel, bool) override {
+    {
+      std::lock_guard<std::mutex> guard(m_pRecord->lock);
+      m_pRecord->created++;
+      if (!m_pReactor->IsCurrentThread()) m_pRecord->createdOffThread++;
+    }
+    return new CPlainSession(m_pReactor, channel, m_pRecord);
+  }
+  void OnSessionConnected(CSession* session) override {
+    CAPISessionFactory::OnSessionConnected(session);
+    std::lock_guard<std::mutex> guard(m_pRecord->lock);
+    m_pRecord->connected.push_back(session->GetSessionID());
+    m_pRecord->peerPorts.push_back(PeerPort(session->GetChannel()->GetSelectId()));
+    m_pRecord->changed.notify_all();
+  }
+  void OnSessionDisconnected(CSession* session, int reason) override {
+    CAPISessionFactory::OnSessionDisconnected(session, reason);
+    std::lock_guard<std::mutex> guard(m_pRecord->lock);
+    m_pRecord->reasons.push_back(reason);
+    m_pRecord->changed.notify_all();
+  }
+  int HandleEvent(int eventId, unsigned int param, void* data) override {
+    if (eventId == EVENT_CONNECT_FAILED && param == 0) {
+      std::lock_guard<std::mutex> guard(m_pRecord->lock);
+      m_pRecord->failedPasses.push_back(Clock::now());
+      m_pRecord->changed.notify_all();
+    }
+    return CAPISessionFactory::HandleEvent(eventId, param, data);
+  }
+
+ private:
+  TRecord* m_pRecord;
+};
+
+// Plain TCP channels for any scheme, so proxied locations can be tested
+// without a proxy handshake.
+class CPlainChannelFactory : public CNetworkFactory {
+ public:
+  using CNetworkFactory::CreateChannel;
+  CChannel* CreateChannel(CServiceName*, int fd) override { return new CTcpChannel(fd); }
+};
+
+// The factory's reactor running, a factory on it, and what it did.
+struct CRig {
+  CRig() {
+    EXPECT_TRUE(api.Create());
+    factory = new CTestFactory(&api, &record);
+  }
+  ~CRig() {
+    factory->Stop();
+    // Sessions delete themselves on the reactor thread.
+    EXPECT_TRUE(record.WaitFor([](TRecord& r) { return r.live == 0; }));
+    if (api.IsRunning()) {
+      api.Stop(0);
+      api.Join();
+    }
+    delete factory;
+  }
+  void Register(const std::string& location) { factory->RegisterConnecter(location.c_str()); }
+
+  CSelectReactor api;
+  TRecord record;
+  CTestFactory* factory = nullptr;
+};
+
+std::string Refusing() { return "tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort()); }
+
+// Fronts: refusing, late, A, B. The pass starts at the given index; the
+// first connected front in visiting order (the lowest socket) becomes the
+// session, the other connected one is closed.
+TEST(APISessionFactoryThreaded, SessionGoesToTheFirstConnectedFrontFromTheStart) {
+  struct TCase {
+    int start;
+    bool toA;
+  } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.start);
+    CRig rig;
+    TRecord& record = rig.record;
+    CTestFactory* factory = rig.factory;
+    CTestListener late(true);
+    CTestListener a;
+    CTestListener b;
+    rig.Register(Refusing());
+    rig.Register(late.Location());
+    rig.Register(a.Location());
+    rig.Register(b.Location());
+    factory->GetFrontManager()->SetStartIndex(c.start);
+    factory->Start();
+    ASSERT_TRUE(record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
+    CTestListener& chosen = c.toA ? a : b;
+    CTestListener& other = c.toA ? b : a;
+    EXPECT_EQ(record.peerPorts[0], chosen.GetPort());
+    int kept = chosen.Accept();
+    int closed = other.Accept();
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(closed, 0);
+    EXPECT_TRUE(ClosedByPeer(closed));
+    EXPECT_FALSE(ClosedByPeer(kept, 100));
+    EXPECT_EQ(factory->GetSessionCount(), 1);
+    EXPECT_NE(factory->GetSession(record.connected[0]), nullptr);
+    close(kept);
+    close(closed);
+    factory->Stop();
+  }
+}
+
+// Two triggers in a row request two passes for the one missing session;
+// the second must not add a session beyond the maximum.
+TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
+  CRig rig;
+  CTestListener a;
+  CTestListener b;
+  rig.Register(a.Location());
+  rig.Register(b.Location());
+  rig.factory->GetFrontManager()->SetStartIndex(0);
+  rig.factory->SetRetryInterval(60000);
+  rig.factory->Start();
+  rig.factory->EnableConnecter(true);
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
+  // The second pass, if it ran, has reached b by now.
+  b.HasPending(500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(rig.factory->GetSessionCount(), 1);
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_EQ(rig.record.connected.size(), 1u);
+  EXPECT_EQ(rig.record.peerPorts[0], a.GetPort());
+}
+
+// Proxied fronts are tried only in a pass of their own, after the direct
+// fronts connected too few.
+TEST(APISessionFactoryThreaded, ProxiedFrontsOnlyWhenNoDirectFrontConnects) {
+  for (bool directUp : {true, false}) {
+    SCOPED_TRACE(directUp);
+    CRig rig;
+    TRecord& record = rig.record;
+    CTestFactory* factory = rig.factory;
+    CPlainChannelFactory channels;
+    CTestListener direct;
+    CTestListener proxy;
+    rig.Register("socks5://127.0.0.1:1/127.0.0.1:" + std::to_string(proxy.GetPort()));
+    rig.Register(directUp ? direct.Location() : Refusing());
+    factory->GetFrontManager()->SetChannelFactory(&channels);
+    factory->Start();
+    ASSERT_TRUE(record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
+    if (directUp) {
+      EXPECT_EQ(record.peerPorts[0], direct.GetPort());
+      EXPECT_FALSE(proxy.HasPending(200));
+    } else {
+      EXPECT_EQ(record.peerPorts[0], proxy.GetPort());
+    }
+    factory->Stop();
+  }
+}
+
+// A lost session is replaced at once from the same front, long before the
+// retry delay of a failed pass.
+TEST(APISessionFactoryThreaded, LostSessionReconnectsAtOnce) {
+  CRig rig;
+  TRecord& record = rig.record;
+  CTestFactory* factory = rig.factory;
+  CTestListener front;
+  rig.Register(front.Location());
+  factory->SetRetryInterval(60000);
+  factory->Start();
+  ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 1; }));
+  unsigned int first = record.connected[0];
+  close(front.Accept());
+  ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 2; }));
+  EXPECT_EQ(record.reasons, std::vector<int>{EVENT_CHANNEL_READ_ERROR});
+  EXPECT_EQ(factory->GetSession(first), nullptr);
+  EXPECT_NE(factory->GetSession(record.connected[1]), nullptr);
+  EXPECT_EQ(factory->GetSessionCount(), 1);
+  int second = front.Accept();
+  EXPECT_GE(second, 0);
+  close(second);
+}
+
+// With nothing reachable (or nothing registered) every pass reports its
+// failure at once and the next pass follows after the retry delay.
+TEST(APISessionFactoryThreaded, FailedPassRetriesAfterTheDelay) {
+  for (bool withFront : {false, true}) {
+    SCOPED_TRACE(withFront);
+    CRig rig;
+    TRecord& record = rig.record;
+    CTestFactory* factory = rig.factory;
+    if (withFront) rig.Register(Refusing());
+    factory->SetRetryInterval(300);
+    factory->Start();
+    ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.failedPasses.size() >= 3; }));
+    std::lock_guard<std::mutex> guard(record.lock);
+    for (size_t i = 1; i < 3; i++) {
+      long gap = MsBetween(record.failedPasses[i - 1], record.failedPasses[i]);
+      EXPECT_GE(gap, 290);
+      EXPECT_LT(gap, 3000);
+    }
+    EXPECT_EQ(record.created, 0);
+  }
+}
+
+// The real delay: five seconds between failed passes.
+TEST(APISessionFactoryThreaded, FailedPassRetriesAfterFiveSeconds) {
+  CRig rig;
+  TRecord& record = rig.record;
+  CTestFactory* factory = rig.factory;
+  rig.Register(Refusing());
+  factory->Start();
+  ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.failedPasses.size() >= 2; }, 12000));
+  std::lock_guard<std::mutex> guard(record.lock);
+  long gap = MsBetween(record.failedPasses[0], record.failedPasses[1]);
+  EXPECT_GE(gap, 4990);
+  EXPECT_LT(gap, 8000);
+}
+
+// Stop ends a pass that is still waiting for its connect, and the
+// connect is dropped: the front, once it answers, sees nothing.
+TEST(APISessionFactoryThreaded, StopWhileAConnectIsInFlight) {
+  CRig rig;
+  TRecord& record = rig.record;
+  CTestFactory* factory = rig.factory;
+  CTestListener late(true);
+  rig.Register(late.Location());
+  factory->Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Clock::time_point before = Clock::now();
+  factory->Stop();
+  EXPECT_LT(MsBetween(before, Clock::now()), 4000);
+  late.Open();
+  // A live connect would retry its handshake within about a second.
+  EXPECT_FALSE(late.HasPending(1500));
+  std::lock_guard<std::mutex> guard(record.lock);
+  EXPECT_EQ(record.created, 0);
+}
+
+// Once the factory's reactor has stopped (as it is during teardown), a
+// connection the connect thread completes is closed on the connect thread,
+// never made into a session there.
+TEST(APISessionFactoryThreaded, NoSessionOnTheConnectThreadOnceTheReactorStopped) {
+  CRig rig;
+  TRecord& record = rig.record;
+  CTestFactory* factory = rig.factory;
+  rig.api.Stop(0);
+  rig.api.Join();
+  CTestListener front;
+  rig.Register(front.Location());
+  factory->Start();
+  factory->GetFrontManager()->Connect(1);
+  int accepted = front.Accept();
+  ASSERT_GE(accepted, 0);
+  EXPECT_TRUE(ClosedByPeer(accepted));
+  close(accepted);
+  factory->Stop();
+  std::lock_guard<std::mutex> guard(record.lock);
+  EXPECT_EQ(record.created, 0);
+  EXPECT_EQ(record.createdOffThread, 0);
+  EXPECT_EQ(factory->GetSessionCount(), 0);
+}
+
+TEST(APISessionFactoryThreaded, StopDisconnectsTheSessionWithReasonZero) {
+  CRig rig;
+  TRecord& record = rig.record;
+  CTestFactory* factory = rig.factory;
+  CTestListener front;
+  rig.Register(front.Location());
+  factory->Start();
+  ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 1; }));
+  int accepted = front.Accept();
+  factory->Stop();
+  {
+    std::lock_guard<std::mutex> guard(record.lock);
+    EXPECT_EQ(record.reasons, std::vector<int>{0});
+    EXPECT_EQ(record.createdOffThread, 0);
+  }
+  EXPECT_EQ(factory->GetSessionCount(), 0);
+  EXPECT_EQ(factory->GetSession(record.connected[0]), nullptr);
+  EXPECT_TRUE(ClosedByPeer(accepted));
+  close(accepted);
+}
+
+}  // namespace
