@@ -20,6 +20,7 @@
 
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
+#include "network/ResolveHost.h"
 #include "utility/Logger.h"
 
 namespace {
@@ -28,27 +29,6 @@ const int kReceiveBufferSize = 1048576;
 
 // What select() counts as writable.
 constexpr short kWritable = POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR;
-
-// The first IPv4 address of a host name; reentrant, as several connect
-// threads may resolve at once.
-bool ResolveHost(const char* host, struct in_addr* address) {
-  std::vector<char> work(1024);
-  for (;;) {
-    struct hostent entry;
-    struct hostent* result = nullptr;
-    int error = 0;
-    int rc = gethostbyname_r(host, &entry, work.data(), work.size(), &result, &error);
-    if (rc == ERANGE && work.size() < (1u << 20)) {
-      work.resize(work.size() * 2);
-      continue;
-    }
-    if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
-      return false;
-    }
-    memcpy(address, result->h_addr_list[0], sizeof(*address));
-    return true;
-  }
-}
 
 int FailConnect(int fd, const char* text) {
   perror(text);

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "network/ResolveHost.h"
 #include "network/ServiceName.h"
 #include "tcpnetwork/TcpChannel.h"
 #include "utility/Error.h"
@@ -23,27 +24,6 @@
 namespace {
 
 const int kConnectTimeoutMs = 5000;
-
-// The first IPv4 address of a host name. gethostbyname_r rather than
-// gethostbyname: several connect threads may resolve at once.
-bool ResolveHost(const char* host, struct in_addr* address) {
-  std::vector<char> work(1024);
-  for (;;) {
-    struct hostent entry;
-    struct hostent* result = nullptr;
-    int error = 0;
-    int rc = gethostbyname_r(host, &entry, work.data(), work.size(), &result, &error);
-    if (rc == ERANGE && work.size() < (1u << 20)) {
-      work.resize(work.size() * 2);
-      continue;
-    }
-    if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
-      return false;
-    }
-    memcpy(address, result->h_addr_list[0], sizeof(*address));
-    return true;
-  }
-}
 
 int ElapsedMs(const struct timespec& start) {
   struct timespec now;

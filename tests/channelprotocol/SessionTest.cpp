@@ -12,45 +12,12 @@
 #include <vector>
 
 #include "support/Loopback.h"
+#include "support/ScriptedChannel.h"
 #include "tcpnetwork/TcpChannel.h"
 
 namespace {
 
-// A channel whose socket side is scripted: each write takes at most
-// `allowance` bytes (negative: fails), reads hand out queued input.
-class CScriptedChannel : public CChannel {
- public:
-  explicit CScriptedChannel(TChannelType type = CT_STREAM) : CChannel(type, 1000) {}
-  int allowance = 1 << 30;
-  std::string written;
-  std::vector<int> writes;
-  std::deque<std::string> input;
-  int disconnects = 0;
-
- protected:
-  int ReadImp(int size, char* buffer) override {
-    if (input.empty()) return 0;
-    std::string& next = input.front();
-    int n = std::min<int>(size, static_cast<int>(next.size()));
-    memcpy(buffer, next.data(), n);
-    next.erase(0, n);
-    if (next.empty()) input.pop_front();
-    return n;
-  }
-  int WriteImp(int length, char* data) override {
-    if (allowance < 0) return -1;
-    int n = std::min(length, allowance);
-    written.append(data, n);
-    writes.push_back(n);
-    return n;
-  }
-  bool AvailableImp() override { return true; }
-  bool DisconnectImp() override {
-    disconnects++;
-    return false;
-  }
-  bool CheckConnectionImp() override { return true; }
-};
+using CScriptedChannel = CScriptedStreamChannel;
 
 // Takes every byte the channel layer offers, or refuses while `refusals`
 // lasts, and keeps what it was offered.

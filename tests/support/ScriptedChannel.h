@@ -7,14 +7,17 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "network/Channel.h"
 
 class CScriptedStreamChannel : public CChannel {
  public:
-  CScriptedStreamChannel() : CChannel(CT_STREAM, 1000) {}
+  explicit CScriptedStreamChannel(TChannelType type = CT_STREAM) : CChannel(type, 1000) {}
   int allowance = 1 << 30;
   std::string written;
+  std::vector<int> writes;  // the size of each write taken
+  int disconnects = 0;
   std::deque<std::string> input;
   bool closedPeer = false;  // reads fail once the input is used up
 
@@ -32,10 +35,14 @@ class CScriptedStreamChannel : public CChannel {
     if (allowance < 0) return -1;
     int n = std::min(length, allowance);
     written.append(data, n);
+    writes.push_back(n);
     return n;
   }
   bool AvailableImp() override { return true; }
-  bool DisconnectImp() override { return false; }
+  bool DisconnectImp() override {
+    disconnects++;
+    return false;
+  }
   bool CheckConnectionImp() override { return true; }
 };
 

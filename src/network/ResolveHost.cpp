@@ -1,0 +1,26 @@
+#include "network/ResolveHost.h"
+
+#include <netdb.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+bool ResolveHost(const char* host, struct in_addr* address) {
+  std::vector<char> work(1024);
+  for (;;) {
+    struct hostent entry;
+    struct hostent* result = nullptr;
+    int error = 0;
+    int rc = gethostbyname_r(host, &entry, work.data(), work.size(), &result, &error);
+    if (rc == ERANGE && work.size() < (1u << 20)) {
+      work.resize(work.size() * 2);
+      continue;
+    }
+    if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
+      return false;
+    }
+    memcpy(address, result->h_addr_list[0], sizeof(*address));
+    return true;
+  }
+}
