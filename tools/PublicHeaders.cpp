@@ -1,6 +1,9 @@
-// Writes or checks include/QuarnQbncUserApiStruct.h, the public records,
-// from the record data. It needs nothing of the library, so it still builds
-// when the data and the checked-in header disagree.
+// Writes or checks the public headers from the project's data:
+// include/QuarnQbncUserApiStruct.h (the public records) from the record data,
+// include/QuarnQbncUserApi.h (the interfaces) from the operation and callback
+// lists. The header is chosen by its file name. It needs nothing of the
+// library, so it still builds when the data and the checked-in headers
+// disagree.
 //   qbnc_public_headers --check <header>   exit 1 when the header is stale
 //   qbnc_public_headers --write <header>   rewrite the header
 #include <cstdio>
@@ -70,6 +73,133 @@ std::string GenerateHeader() {
   return out.m_Text;
 }
 
+std::string Squeeze(const char* text) {
+  // The preprocessor turns a parameter list into one spaced line already;
+  // only the surrounding parentheses go.
+  std::string s(text);
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Comments out the parameter names of an empty default body, so that an
+// application compiling with unused-parameter warnings sees none.
+std::string UnnamedParameters(const std::string& list) {
+  std::string out;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string one = list.substr(start, end - start);
+    while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+    size_t name = one.find_last_of(" *");
+    if (!out.empty()) out += ", ";
+    out += one.substr(0, name + 1) + "/*" + one.substr(name + 1) + "*/";
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string GenerateInterfaceHeader() {
+  std::string text =
+      "// The user API of the QBNC client library: the operations an application\n"
+      "// calls on the API object (CQuarnQbncUserApi) and the callbacks the library\n"
+      "// makes on the application's callback object (CQuarnQbncUserSpi).\n"
+      "//\n"
+      "// Both are binary interfaces: the order of the virtual operations below is\n"
+      "// fixed, and neither class has a virtual destructor. An API object is ended\n"
+      "// only by its Release; the callback object stays the application's.\n"
+      "//\n"
+      "// Results of the operations that return int:\n"
+      "//    0  accepted: queued for sending, or sent at once\n"
+      "//   -1  no session with a front: nothing is sent, then or later\n"
+      "//   -2  query refused: too many queries without their last response\n"
+      "//   -3  query refused: too many queries in the current second\n"
+      "//   -4  refused: the request's flow already holds 10000 unsent requests\n"
+      "// A callback receives pointers to records that are valid only during the\n"
+      "// call; every callback has an empty default.\n"
+      "//\n"
+      "// Generated from src/userapi/QbncUserApi.def, QbncRequests.def and\n"
+      "// QbncCallbacks.def by tools/PublicHeaders.cpp; do not edit by hand. After a\n"
+      "// change of the data, rewrite it with\n"
+      "//   cmake --build build --target qbnc_public_headers &&\n"
+      "//   build/qbnc_public_headers --write include/QuarnQbncUserApi.h\n"
+      "#ifndef QUARN_QBNC_USER_API_H\n"
+      "#define QUARN_QBNC_USER_API_H\n"
+      "\n"
+      "#include \"QuarnQbncUserApiStruct.h\"\n"
+      "\n"
+      "#if defined(__GNUC__)\n"
+      "#define QUARN_QBNC_API_EXPORT __attribute__((visibility(\"default\")))\n"
+      "#else\n"
+      "#define QUARN_QBNC_API_EXPORT\n"
+      "#endif\n"
+      "\n"
+      "namespace ZVKGlobal {\n"
+      "\n"
+      "// Where the login resumes a private or public topic.\n"
+      "enum QUARN_TE_RESUME_TYPE {\n"
+      "  QUARN_RESUME_FROM_START = 0,     // from the first package of the trading day\n"
+      "  QUARN_RESUME_FROM_RECEIVED = 1,  // after the last package received\n"
+      "  QUARN_RESUME_FROM_NOW = 2        // only packages published from now on\n"
+      "};\n"
+      "\n"
+      "// A return code of a request refused because its flow is full.\n"
+      "const int QUARN_REQUEST_FLOW_FULL = -4;\n"
+      "\n"
+      "class CQuarnQbncUserSpi {\n"
+      " public:\n";
+#define QBNC_SPI_PLAIN(name, params, args) \
+  text += "  virtual void " #name "(" + UnnamedParameters(Squeeze(#params)) + ") {}\n";
+#define QBNC_SPI_RSP(name, record)                                                          \
+  text += "  virtual void " #name "(CQuarnQbnc" #record "Field* /*record*/, "               \
+          "CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, bool /*isLast*/) {}\n";
+#define QBNC_SPI_RTN(name, record) \
+  text += "  virtual void " #name "(CQuarnQbnc" #record "Field* /*record*/) {}\n";
+#define QBNC_SPI_ERRRTN(name, record)                                         \
+  text += "  virtual void " #name "(CQuarnQbnc" #record "Field* /*record*/, " \
+          "CQuarnQbncRspInfoField* /*rspInfo*/) {}\n";
+#define QBNC_SPI_ERROR(name)                                                                \
+  text += "  virtual void " #name "(CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, " \
+          "bool /*isLast*/) {}\n";
+#include "userapi/QbncCallbacks.def"
+#undef QBNC_SPI_PLAIN
+#undef QBNC_SPI_RSP
+#undef QBNC_SPI_RTN
+#undef QBNC_SPI_ERRRTN
+#undef QBNC_SPI_ERROR
+  text +=
+      "};\n"
+      "\n"
+      "class CQuarnQbncUserApi {\n"
+      " public:\n"
+      "  // Makes an API object whose counting files lie under flowPath, which is\n"
+      "  // put straight in front of each file name (give a directory with its\n"
+      "  // trailing slash). Never null.\n"
+      "  QUARN_QBNC_API_EXPORT static CQuarnQbncUserApi* CreateQbncUserApi(const char* flowPath,\n"
+      "                                                                  bool useUdp,\n"
+      "                                                                  bool useMulticast);\n"
+      "  QUARN_QBNC_API_EXPORT static const char* GetApiVersion();\n"
+      "\n";
+#define QBNC_API_OP(result, name, params, args) \
+  text += "  virtual " #result " " #name "(" + Squeeze(#params) + ") = 0;\n";
+#include "userapi/QbncUserApi.def"
+#undef QBNC_API_OP
+#define QBNC_REQUEST(name, record, tid, rsp, flow) \
+  text += "  virtual int " #name "(CQuarnQbnc" #record "Field* record, int requestId) = 0;\n";
+#include "userapi/QbncRequests.def"
+#undef QBNC_REQUEST
+  text +=
+      "\n"
+      " protected:\n"
+      "  ~CQuarnQbncUserApi() {}\n"
+      "};\n"
+      "\n"
+      "}  // namespace ZVKGlobal\n"
+      "\n"
+      "#endif\n";
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +207,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s --check|--write <header>\n", argv[0]);
     return 2;
   }
-  std::string expected = GenerateHeader();
+  std::string path(argv[2]);
+  std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  std::string expected;
+  if (base == "QuarnQbncUserApiStruct.h") {
+    expected = GenerateHeader();
+  } else if (base == "QuarnQbncUserApi.h") {
+    expected = GenerateInterfaceHeader();
+  } else {
+    fprintf(stderr, "%s: no such public header\n", argv[2]);
+    return 2;
+  }
   if (strcmp(argv[1], "--write") == 0) {
     std::ofstream out(argv[2], std::ios::binary);
     out << expected;
