@@ -340,6 +340,20 @@ void CAPISessionFactory::DoDisconnectAll(int reason) {
   }
 }
 
+void CAPISessionFactory::DeleteSessions() {
+  for (;;) {
+    CSession* session = nullptr;
+    {
+      CLockGuard<CMutex> guard(m_lockSession);
+      CHashMap<unsigned int, CSession*>::TNode* node = m_mapSession.Begin();
+      if (node == nullptr) return;
+      session = node->value;
+      m_mapSession.Erase(node->key);
+    }
+    delete session;
+  }
+}
+
 void CAPISessionFactory::EnableConnecter(bool enable) {
   m_bConnectEnabled.store(enable);
   PostEvent(EVENT_CONNECT_TRIGGER, 0, nullptr);

@@ -160,6 +160,9 @@ class CAPISessionFactory : public CEventHandler, public CSessionCallback {
   // Disconnects every counted session with the reason, on the factory's
   // thread when it runs.
   void DisconnectAll(int reason);
+  // Deletes every counted session without a disconnect callback and
+  // empties the map. Only once the factory's reactor has stopped.
+  void DeleteSessions();
   void EnableConnecter(bool enable);
   CSession* GetSession(unsigned int sessionId);
   int GetSessionCount();

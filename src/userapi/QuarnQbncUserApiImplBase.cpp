@@ -1,0 +1,390 @@
+#include "userapi/QuarnQbncUserApiImplBase.h"
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "datastruct/Date.h"
+#include "qbndata/QbnData.h"
+
+namespace ZVKGlobal {
+
+namespace {
+const unsigned short kDialogSeries = 1;
+const unsigned short kPrivateSeries = 2;
+const unsigned short kPublicSeries = 3;
+const unsigned short kQuerySeries = 4;
+
+const unsigned int TID_RSP_USER_LOGIN = 0x3001;
+const unsigned int TID_MULTICAST_GROUP_INFO = 0x3012;
+const unsigned int TID_RTN_DEPTH_MARKET_DATA = 0xF101;
+}  // namespace
+
+CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSelectReactor* reactor, bool useUdp,
+                                                     bool useMulticast)
+    : CNsSessionFactory(reactor, 1),
+      m_pSpi(nullptr),
+      m_bUseUdp(false),
+      m_bUseMulticast(false),
+      m_pReactor(reactor),
+      m_pDialogFlow(nullptr),
+      m_pDialogRspFlow(nullptr),
+      m_pQueryFlow(nullptr),
+      m_pQueryRspFlow(nullptr),
+      m_pPrivateFlow(nullptr),
+      m_pPublicFlow(nullptr),
+      m_pMarketDataFlowManager(nullptr),
+      m_nSessionID(0),
+      m_pTradingDayFlow(nullptr),
+      m_bMarketDataTime(false),
+      m_nChannel(0) {
+  memset(m_szAuthCode, 0, sizeof(m_szAuthCode));
+  memset(m_szTradingDay, 0, sizeof(m_szTradingDay));
+  if (flowPath == nullptr) flowPath = "";
+  m_ReqPackage.ConstructAllocate(QBNC_PACKAGE_BUFFER_SIZE, QBNC_REQUEST_HEAD_ROOM);
+  // The response counts restart with every API object; the trading day
+  // survives it.
+  m_strFlowPath = flowPath;
+  m_pDialogRspFlow = OpenCountingFlow("DialogRsp", false);
+  m_pQueryRspFlow = OpenCountingFlow("QueryRsp", false);
+  m_pTradingDayFlow = OpenCountingFlow("TradingDay", true);
+  m_mapSubscriber[kDialogSeries] = new CQuarnQbncUserSubscriber(this, m_pDialogRspFlow, kDialogSeries);
+  m_mapSubscriber[kQuerySeries] = new CQuarnQbncUserSubscriber(this, m_pQueryRspFlow, kQuerySeries);
+  m_pMarketDataFlowManager = new CQuarnMarketDataFlowManager(flowPath);
+  const char* day = CDate::LongToDate(static_cast<unsigned short>(m_pTradingDayFlow->GetCommPhaseNo()));
+  if (day != nullptr) strncpy(m_szTradingDay, day, 8);
+  m_szTradingDay[8] = '\0';
+  m_bUseUdp = useUdp;
+  m_bUseMulticast = useMulticast;
+}
+
+CQuarnQbncUserApiImplBase::~CQuarnQbncUserApiImplBase() {
+  // The connect thread first, then any session left (none after Release).
+  Stop();
+  for (auto& entry : m_mapSubscriber) delete entry.second;
+  m_mapSubscriber.clear();
+  delete m_pDialogFlow;
+  m_pDialogFlow = nullptr;
+  delete m_pQueryFlow;
+  m_pQueryFlow = nullptr;
+  delete m_pDialogRspFlow;
+  m_pDialogRspFlow = nullptr;
+  delete m_pQueryRspFlow;
+  m_pQueryRspFlow = nullptr;
+  delete m_pPrivateFlow;
+  m_pPrivateFlow = nullptr;
+  delete m_pPublicFlow;
+  m_pPublicFlow = nullptr;
+  delete m_pTradingDayFlow;
+  m_pTradingDayFlow = nullptr;
+  delete m_pMarketDataFlowManager;
+  m_pMarketDataFlowManager = nullptr;
+}
+
+CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bool readStored) {
+  CQuarnUserFlow* flow = new CQuarnUserFlow;
+  flow->OpenFile(name, m_strFlowPath.c_str(), readStored);
+  return flow;
+}
+
+namespace {
+// Release from inside a callback cannot wait for the thread it runs on:
+// the teardown then runs on a thread of its own once the callback returns.
+void ReleaseFrom(CQuarnQbncUserApiImplBase* api, CSelectReactor* reactor, void (*finish)(CQuarnQbncUserApiImplBase*)) {
+  reactor->Stop(0);
+  reactor->Join();
+  finish(api);
+}
+}  // namespace
+
+void CQuarnQbncUserApiImplBase::Release() {
+  // No connection may be handed over while the object is torn down: the
+  // connect thread ends before anything else.
+  StopConnectThread();
+  CSelectReactor* reactor = m_pReactor;
+  void (*finish)(CQuarnQbncUserApiImplBase*) = [](CQuarnQbncUserApiImplBase* api) {
+    CSelectReactor* own = api->m_pReactor;
+    // Deleted without a disconnect callback.
+    api->DeleteSessions();
+    delete api;
+    delete own;
+  };
+  if (reactor->IsRunning() && reactor->IsCurrentThread()) {
+    std::thread(ReleaseFrom, this, reactor, finish).detach();
+    return;
+  }
+  ReleaseFrom(this, reactor, finish);
+}
+
+void CQuarnQbncUserApiImplBase::Init() {
+  m_pReactor->Create();
+  Start();
+  m_bMarketDataTime = false;
+  m_nChannel = 0;
+}
+
+int CQuarnQbncUserApiImplBase::Join() { return m_pReactor->Join() ? 1 : 0; }
+
+const char* CQuarnQbncUserApiImplBase::GetTradingDay() { return m_szTradingDay; }
+
+void CQuarnQbncUserApiImplBase::RegisterFront(char* location) {
+  if (location == nullptr) return;
+  RegisterConnecter(location);
+}
+
+void CQuarnQbncUserApiImplBase::RegisterNameServer(char* location) {
+  if (location == nullptr) return;
+  CNsSessionFactory::RegisterNameServer(location);
+}
+
+void CQuarnQbncUserApiImplBase::RegisterLumoUserInfo(CQuarnQbncLumoUserInfoField* record) {
+  if (record == nullptr) return;
+  // BrokerID 11, UserID 16, LoginMode 1, each text terminated.
+  char info[28];
+  memset(info, 0, sizeof(info));
+  strncpy(info, record->BrokerID, 10);
+  strncpy(info + 11, record->UserID, 15);
+  info[27] = record->LoginMode;
+  CNsSessionFactory::RegisterLumoUserInfo(info, static_cast<int>(sizeof(info)));
+}
+
+void CQuarnQbncUserApiImplBase::RegisterSpi(CQuarnQbncUserSpi* spi) { m_pSpi.store(spi); }
+
+void CQuarnQbncUserApiImplBase::RegisterChannel(int channel) { m_nChannel = channel; }
+
+// Topics.
+
+void CQuarnQbncUserApiImplBase::SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
+                                               QUARN_TE_RESUME_TYPE resumeType) {
+  if (resumeType < QUARN_RESUME_FROM_START || resumeType > QUARN_RESUME_FROM_NOW) {
+    printf("Invalid resume type %d for series %d\n", static_cast<int>(resumeType), series);
+    fflush(stdout);
+    return;
+  }
+  if (flow == nullptr) flow = OpenCountingFlow(name, true);
+  CreateSubscriber(series, flow, resumeType);
+}
+
+void CQuarnQbncUserApiImplBase::SubscribePrivateTopic(QUARN_TE_RESUME_TYPE resumeType) {
+  SubscribeTopic(kPrivateSeries, "Private", m_pPrivateFlow, resumeType);
+}
+
+void CQuarnQbncUserApiImplBase::SubscribePublicTopic(QUARN_TE_RESUME_TYPE resumeType) {
+  SubscribeTopic(kPublicSeries, "Public", m_pPublicFlow, resumeType);
+}
+
+void CQuarnQbncUserApiImplBase::CreateSubscriber(unsigned short series, CFlow* flow,
+                                                 QUARN_TE_RESUME_TYPE resumeType) {
+  // The map is read on the API thread too; changes take the request lock,
+  // as do the readers.
+  CLockGuard<CMutex> guard(m_lockRequest);
+  auto found = m_mapSubscriber.find(series);
+  if (found != m_mapSubscriber.end()) {
+    found->second->SetResumeType(resumeType);
+    return;
+  }
+  CQuarnQbncUserSubscriber* subscriber = new CQuarnQbncUserSubscriber(this, flow, series);
+  subscriber->SetResumeType(resumeType);
+  m_mapSubscriber[series] = subscriber;
+}
+
+CQuarnQbncUserSubscriber* CQuarnQbncUserApiImplBase::GetSubscriber(unsigned short series) {
+  CLockGuard<CMutex> guard(m_lockRequest);
+  auto found = m_mapSubscriber.find(series);
+  return found != m_mapSubscriber.end() ? found->second : nullptr;
+}
+
+void CQuarnQbncUserApiImplBase::OnIntlRtnDissemination(CQBNCPackage* package, unsigned short) {
+  CQBNDisseminationField record;
+  CNamedFieldIterator it(package->Address(), package->Address() + package->Length(),
+                         &CQBNDisseminationField::m_Describe);
+  for (; !it.IsEnd(); it.Next()) {
+    it.Retrieve(&record);
+    CLockGuard<CMutex> guard(m_lockRequest);
+    auto found = m_mapSubscriber.find(static_cast<unsigned short>(record.SequenceSeries));
+    if (found == m_mapSubscriber.end()) continue;
+    CFlow* flow = found->second->GetFlow();
+    if (flow != nullptr) flow->Truncate(record.SequenceNo);
+  }
+}
+
+bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
+  // The day is its first eight characters, whatever follows them.
+  char day[9];
+  memset(day, 0, sizeof(day));
+  strncpy(day, tradingDay, 8);
+  CLockGuard<CMutex> guard(m_lockRequest);
+  if (strcmp(day, m_szTradingDay) == 0) return false;
+  memcpy(m_szTradingDay, day, sizeof(day));
+  unsigned short phase = static_cast<unsigned short>(CDate::DateToLong(m_szTradingDay));
+  for (auto& entry : m_mapSubscriber) {
+    if (entry.first != kDialogSeries && entry.first != kQuerySeries) entry.second->SetCommPhaseNo(phase);
+  }
+  m_pTradingDayFlow->SetCommPhaseNo(phase);
+  return true;
+}
+
+// Request flows.
+
+void CQuarnQbncUserApiImplBase::CreateDialogFlow() {
+  CQuarnQbncUserDialogFlow* flow = new CQuarnQbncUserDialogFlow;
+  flow->SetNotifyThread(m_pReactor);
+  CLockGuard<CMutex> guard(m_lockRequest);
+  delete m_pDialogFlow;
+  m_pDialogFlow = flow;
+}
+
+void CQuarnQbncUserApiImplBase::CreateQueryFlow() {
+  CQuarnQbncUserDialogFlow* flow = new CQuarnQbncUserDialogFlow;
+  flow->SetNotifyThread(m_pReactor);
+  CLockGuard<CMutex> guard(m_lockRequest);
+  delete m_pQueryFlow;
+  m_pQueryFlow = flow;
+}
+
+void CQuarnQbncUserApiImplBase::RemoveDialogFlow() {
+  CLockGuard<CMutex> guard(m_lockRequest);
+  delete m_pDialogFlow;
+  m_pDialogFlow = nullptr;
+}
+
+void CQuarnQbncUserApiImplBase::RemoveQueryFlow() {
+  CLockGuard<CMutex> guard(m_lockRequest);
+  delete m_pQueryFlow;
+  m_pQueryFlow = nullptr;
+}
+
+namespace {
+int AppendPackage(CQuarnQbncUserDialogFlow* flow, CQBNCPackage* package) {
+  if (package->MakePackage() < 0) return -1;
+  if (flow->Append(package->Address(), package->Length()) < 0) return QUARN_REQUEST_FLOW_FULL;
+  return 0;
+}
+}  // namespace
+
+int CQuarnQbncUserApiImplBase::RequestToDialogFlow() {
+  if (m_pDialogFlow == nullptr) return -1;
+  return AppendPackage(m_pDialogFlow, &m_ReqPackage);
+}
+
+int CQuarnQbncUserApiImplBase::RequestToQueryFlow() {
+  if (m_pQueryFlow == nullptr) return -1;
+  auto found = m_mapSubscriber.find(kQuerySeries);
+  if (found != m_mapSubscriber.end()) {
+    int admitted = found->second->AddOneToFlow();
+    if (admitted != 0) return admitted;
+  }
+  return AppendPackage(m_pQueryFlow, &m_ReqPackage);
+}
+
+CQBNCSession* CQuarnQbncUserApiImplBase::GetCurrentSession() {
+  if (m_nSessionID == 0) return nullptr;
+  return static_cast<CQBNCSession*>(GetSession(m_nSessionID));
+}
+
+int CQuarnQbncUserApiImplBase::RequestDirectly() {
+  // The caller holds the request lock, which the disconnect handling takes
+  // before the session goes: the session found here outlives the send.
+  CQBNCSession* session = GetCurrentSession();
+  if (session == nullptr) return -1;
+  session->SendRequestPackage(&m_ReqPackage);
+  return 0;
+}
+
+// Sessions.
+
+CSession* CQuarnQbncUserApiImplBase::CreateSession(CChannel* channel, bool) {
+  CQBNCSession* session = new CQBNCSession(m_pReactor, channel);
+  session->SetHeartbeatTimeout(QBNC_SESSION_HEARTBEAT_TIMEOUT);
+  CreateDialogFlow();
+  m_pDialogRspFlow->Truncate(0);
+  session->Publish(m_pDialogFlow, kDialogSeries, 0);
+  CreateQueryFlow();
+  m_pQueryRspFlow->Truncate(0);
+  session->Publish(m_pQueryFlow, kQuerySeries, 0);
+  {
+    CLockGuard<CMutex> guard(m_lockRequest);
+    for (auto& entry : m_mapSubscriber) session->RegisterSubscriber(entry.second);
+  }
+  session->RegisterPackageHandler(this);
+  return session;
+}
+
+void CQuarnQbncUserApiImplBase::OnSessionConnected(CSession* session) {
+  CQuarnQbncUserSubscriber* dialog = GetSubscriber(kDialogSeries);
+  CQuarnQbncUserSubscriber* query = GetSubscriber(kQuerySeries);
+  if (dialog != nullptr) dialog->CleanControl();
+  if (query != nullptr) query->CleanControl();
+  CNsSessionFactory::OnSessionConnected(session);
+  {
+    CLockGuard<CMutex> guard(m_lockRequest);
+    m_nSessionID = session->GetSessionID();
+  }
+  CQuarnQbncUserSpi* spi = m_pSpi.load();
+  if (spi != nullptr) spi->OnFrontConnected();
+}
+
+void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int reason) {
+  {
+    CLockGuard<CMutex> guard(m_lockRequest);
+    printf("CQuarnQbncUserApiImplBase::OnSessionDisconnected[%p][%5d][%5d]\n", static_cast<void*>(session),
+           static_cast<int>(session->GetSessionID()), reason);
+    fflush(stdout);
+    CNsSessionFactory::OnSessionDisconnected(session, reason);
+    m_nSessionID = 0;
+    delete m_pDialogFlow;
+    m_pDialogFlow = nullptr;
+    delete m_pQueryFlow;
+    m_pQueryFlow = nullptr;
+  }
+  {
+    // The depth cache and the conflation maps come with market data.
+    CLockGuard<CMutex> guard(m_lockMarketData);
+  }
+  CQuarnQbncUserSpi* spi = m_pSpi.load();
+  if (spi != nullptr) spi->OnFrontDisconnected(reason);
+}
+
+void CQuarnQbncUserApiImplBase::OnSessionWarning(CSession*, int event, int param) {
+  if (event != EVENT_HEARTBEAT_WARNING) return;
+  CQuarnQbncUserSpi* spi = m_pSpi.load();
+  if (spi != nullptr) spi->OnHeartBeatWarning(param);
+}
+
+int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession*) {
+  switch (package->m_QBNCHeader.TransactionId) {
+    case TID_RSP_USER_LOGIN: {
+      CQBNRspUserLoginField login;
+      CQBNRspInfoField info;
+      if (package->GetSingleField(&CQBNRspUserLoginField::m_Describe, &login) <= 0) return 0;
+      if (package->GetSingleField(&CQBNRspInfoField::m_Describe, &info) <= 0) return 0;
+      // The UDP login that follows comes with the UDP receiver.
+      if (info.ErrorID == 0) TakeTradingDay(login.TradingDay);
+      HandleResponse(package, 0);
+      return 0;
+    }
+    case TID_MULTICAST_GROUP_INFO:
+      // Only a multicast receiver takes it; none is built yet.
+      return 0;
+    case TID_RTN_DEPTH_MARKET_DATA:
+      HandleResponse(package, static_cast<unsigned short>(package->m_QBNCHeader.RequestId & 0xFFFF));
+      return 0;
+    default:
+      HandleResponse(package, 0);
+      return 0;
+  }
+}
+
+void CQuarnQbncUserApiImplBase::OnIntlRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
+
+void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
+
+// Market-data subscriptions come with the market-data caches.
+int CQuarnQbncUserApiImplBase::SubscribeMarketData(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
+int CQuarnQbncUserApiImplBase::UnSubscribeMarketData(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
+int CQuarnQbncUserApiImplBase::SubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
+int CQuarnQbncUserApiImplBase::UnSubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
+int CQuarnQbncUserApiImplBase::SubscribeMarketDataByExchange(CQuarnQbncExchangeField*, int) { return -1; }
+int CQuarnQbncUserApiImplBase::UnSubscribeMarketDataByExchange(CQuarnQbncExchangeField*, int) { return -1; }
+
+}  // namespace ZVKGlobal

@@ -1,0 +1,144 @@
+// The engine of every user API object: lifecycle and registration, the
+// session factory of its fronts, the request flows and the shared request
+// package, the topic subscribers and counting files, and the routing of the
+// packages no subscriber claims. The concrete class adds the request
+// operations and the response dispatch.
+#ifndef QBNC_USERAPI_QUARNQBNCUSERAPIIMPLBASE_H
+#define QBNC_USERAPI_QUARNQBNCUSERAPIIMPLBASE_H
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "QuarnQbncUserApi.h"
+#include "event/Mutex.h"
+#include "event/SelectReactor.h"
+#include "nsprotocol/NsSessionFactory.h"
+#include "qbncprotocol/QBNCPackage.h"
+#include "qbncprotocol/QBNCSession.h"
+#include "userapi/QuarnMarketDataFlowManager.h"
+#include "userapi/QuarnQbncUserDialogFlow.h"
+#include "userapi/QuarnQbncUserSubscriber.h"
+#include "userapi/QuarnUserFlow.h"
+
+class CQBNCmplDepthMarketDataField;
+
+namespace ZVKGlobal {
+
+// The read time-out of a front session, in seconds.
+const unsigned int QBNC_SESSION_HEARTBEAT_TIMEOUT = 120;
+const unsigned char QBNC_PACKAGE_VERSION = 20;
+// Room for a request package: the whole body area behind every header.
+const int QBNC_REQUEST_HEAD_ROOM = 1000;
+
+class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFactory, public CQBNCSessionCallback {
+ public:
+  CQuarnQbncUserApiImplBase(const char* flowPath, CSelectReactor* reactor, bool useUdp, bool useMulticast);
+
+  // User API operations of the engine.
+  void Release() override;
+  void Init() override;
+  int Join() override;
+  const char* GetTradingDay() override;
+  void RegisterFront(char* location) override;
+  void RegisterNameServer(char* location) override;
+  void RegisterLumoUserInfo(CQuarnQbncLumoUserInfoField* record) override;
+  void RegisterSpi(CQuarnQbncUserSpi* spi) override;
+  int SubscribeMarketData(CQuarnQbncSpecificInstrumentField* instruments, int count) override;
+  int UnSubscribeMarketData(CQuarnQbncSpecificInstrumentField* instruments, int count) override;
+  int SubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField* instruments, int count) override;
+  int UnSubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField* instruments, int count) override;
+  int SubscribeMarketDataByExchange(CQuarnQbncExchangeField* exchanges, int count) override;
+  int UnSubscribeMarketDataByExchange(CQuarnQbncExchangeField* exchanges, int count) override;
+  void SubscribePrivateTopic(QUARN_TE_RESUME_TYPE resumeType) override;
+  void SubscribePublicTopic(QUARN_TE_RESUME_TYPE resumeType) override;
+  int ReqAuthenticate(CQuarnQbncReqAuthenticateField* record, int requestId) override;
+  int ReqUserLogin(CQuarnQbncReqUserLoginField* record, int requestId) override;
+  void RegisterChannel(int channel) override;
+
+  // Engine operations, after the interface's.
+  virtual ~CQuarnQbncUserApiImplBase();
+  virtual void OnRspAuthenticate(CQBNCPackage* package, unsigned short series);
+  // Hands a received package to its callback; implemented by the concrete
+  // class. Runs on the API reactor thread with no engine lock held.
+  virtual void HandleResponse(CQBNCPackage* package, unsigned short series) = 0;
+  int HandlePackage(CQBNCPackage* package, CQBNCSession* session) override;
+  CSession* CreateSession(CChannel* channel, bool isPassive) override;
+  void OnSessionConnected(CSession* session) override;
+  void OnSessionDisconnected(CSession* session, int reason) override;
+  void OnSessionWarning(CSession* session, int event, int param) override;
+  // The hardware address of the interface carrying the current session,
+  // as text, into a buffer of at least 21 characters.
+  virtual void GetEthernetMAC(char* mac);
+
+  // Request flows, on the API reactor thread.
+  void CreateDialogFlow();
+  void CreateQueryFlow();
+  void RemoveDialogFlow();
+  void RemoveQueryFlow();
+  // Submission of m_ReqPackage, prepared completely by the caller, who
+  // holds m_lockRequest. 0, or -1 without a session; a full flow gives
+  // QUARN_REQUEST_FLOW_FULL; a query refused by flow control -2 or -3.
+  int RequestToDialogFlow();
+  int RequestToQueryFlow();
+  // Sends m_ReqPackage at once on the current session from the calling
+  // thread: 0, or -1 without a session.
+  int RequestDirectly();
+
+  // Topic subscribers.
+  void CreateSubscriber(unsigned short series, CFlow* flow, QUARN_TE_RESUME_TYPE resumeType);
+  void OnIntlRtnDissemination(CQBNCPackage* package, unsigned short series);
+  // A successful login's trading day: when it differs from the one held,
+  // it is taken, every topic series restarts its count in the new day's
+  // phase, and the day is stored. True when the day changed.
+  bool TakeTradingDay(const char* tradingDay);
+
+  // Incremental depth market data; built with the market-data caches.
+  void OnIntlRtnDepthMarketData(CQBNCPackage* package, unsigned short series);
+  void OnIntlRtnCmplDepthMarketData(CQBNCPackage* package, unsigned short series);
+
+  // Test seams.
+  CQuarnQbncUserSubscriber* GetSubscriber(unsigned short series);
+  CSelectReactor* GetApiReactor() const { return m_pReactor; }
+  CQBNCSession* GetCurrentSession();
+
+ protected:
+  // The reactor is stopped and the sessions deleted by Release, before this.
+  CQuarnQbncUserApiImplBase(const CQuarnQbncUserApiImplBase&) = delete;
+  CQuarnQbncUserApiImplBase& operator=(const CQuarnQbncUserApiImplBase&) = delete;
+
+  // Read afresh, once, before every callback: the application may change
+  // it from any thread.
+  std::atomic<CQuarnQbncUserSpi*> m_pSpi;
+  CQBNCPackage m_ReqPackage;
+  CMutex m_lockRequest;
+  bool m_bUseUdp;
+  bool m_bUseMulticast;
+  CSelectReactor* m_pReactor;
+  CQuarnQbncUserDialogFlow* m_pDialogFlow;
+  CQuarnUserFlow* m_pDialogRspFlow;
+  CQuarnQbncUserDialogFlow* m_pQueryFlow;
+  CQuarnUserFlow* m_pQueryRspFlow;
+  CQuarnUserFlow* m_pPrivateFlow;
+  CQuarnUserFlow* m_pPublicFlow;
+  CQuarnMarketDataFlowManager* m_pMarketDataFlowManager;
+  unsigned int m_nSessionID;
+  std::string m_strFlowPath;
+  CMutex m_lockMarketData;
+  char m_szAuthCode[17];
+  CQuarnUserFlow* m_pTradingDayFlow;
+  char m_szTradingDay[9];
+  std::map<unsigned short, CQuarnQbncUserSubscriber*> m_mapSubscriber;
+  bool m_bMarketDataTime;
+  CMutex m_lockConflation;
+  int m_nChannel;
+
+ private:
+  CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);
+  void SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
+                      QUARN_TE_RESUME_TYPE resumeType);
+};
+
+}  // namespace ZVKGlobal
+
+#endif
