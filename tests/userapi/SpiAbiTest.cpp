@@ -1,0 +1,360 @@
+// The callbacks of the user callback interface sit in their fixed virtual
+// slots. Under the Itanium C++ ABI a pointer to a virtual member function
+// holds 1 + the slot's byte offset in the table of virtual operations.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "QuarnQbncUserApi.h"
+
+using namespace ZVKGlobal;
+
+namespace {
+
+template <class TMember>
+long SlotOf(TMember member) {
+  static_assert(sizeof(TMember) == 2 * sizeof(std::uintptr_t), "Itanium pointer to member function");
+  std::uintptr_t words[2];
+  memcpy(words, &member, sizeof(words));
+  // Odd: virtual; a non-virtual member holds its (even) address.
+  if ((words[0] & 1) == 0) return -1;
+  return static_cast<long>((words[0] - 1) / sizeof(void*));
+}
+
+struct TSlot {
+  long expected;
+  const char* name;
+  long actual;
+};
+
+// The callbacks in their order, as the interface is published.
+const TSlot kSlots[] = {
+    {0, "OnFrontConnected", SlotOf(&CQuarnQbncUserSpi::OnFrontConnected)},
+    {1, "OnFrontDisconnected", SlotOf(&CQuarnQbncUserSpi::OnFrontDisconnected)},
+    {2, "OnHeartBeatWarning", SlotOf(&CQuarnQbncUserSpi::OnHeartBeatWarning)},
+    {3, "OnRspAuthenticate", SlotOf(&CQuarnQbncUserSpi::OnRspAuthenticate)},
+    {4, "OnRspUserLogin", SlotOf(&CQuarnQbncUserSpi::OnRspUserLogin)},
+    {5, "OnRspUserLogout", SlotOf(&CQuarnQbncUserSpi::OnRspUserLogout)},
+    {6, "OnRspLogoutAll", SlotOf(&CQuarnQbncUserSpi::OnRspLogoutAll)},
+    {7, "OnRspForceUserLogout", SlotOf(&CQuarnQbncUserSpi::OnRspForceUserLogout)},
+    {8, "OnRspUserPasswordUpdate", SlotOf(&CQuarnQbncUserSpi::OnRspUserPasswordUpdate)},
+    {9, "OnRspForceUserExit", SlotOf(&CQuarnQbncUserSpi::OnRspForceUserExit)},
+    {10, "OnRspTradingAccountPasswordUpdate", SlotOf(&CQuarnQbncUserSpi::OnRspTradingAccountPasswordUpdate)},
+    {11, "OnRspOrderInsert", SlotOf(&CQuarnQbncUserSpi::OnRspOrderInsert)},
+    {12, "OnRspPrePayOrderInsert", SlotOf(&CQuarnQbncUserSpi::OnRspPrePayOrderInsert)},
+    {13, "OnRspPrePayOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspPrePayOrderAction)},
+    {14, "OnRspOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspOrderAction)},
+    {15, "OnRspQueryMaxOrderVolume", SlotOf(&CQuarnQbncUserSpi::OnRspQueryMaxOrderVolume)},
+    {16, "OnRspInvestorSettlementInfoConfirm", SlotOf(&CQuarnQbncUserSpi::OnRspInvestorSettlementInfoConfirm)},
+    {17, "OnRspRemovePrePayOrder", SlotOf(&CQuarnQbncUserSpi::OnRspRemovePrePayOrder)},
+    {18, "OnRspRemovePrePayOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspRemovePrePayOrderAction)},
+    {19, "OnRspVerifyInvestorPassword", SlotOf(&CQuarnQbncUserSpi::OnRspVerifyInvestorPassword)},
+    {20, "OnRspQueryMaxOrderVolumeWithPrice", SlotOf(&CQuarnQbncUserSpi::OnRspQueryMaxOrderVolumeWithPrice)},
+    {21, "OnRspExecOrderInsert", SlotOf(&CQuarnQbncUserSpi::OnRspExecOrderInsert)},
+    {22, "OnRspExecOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspExecOrderAction)},
+    {23, "OnRspForQuoteInsert", SlotOf(&CQuarnQbncUserSpi::OnRspForQuoteInsert)},
+    {24, "OnRspQuoteInsert", SlotOf(&CQuarnQbncUserSpi::OnRspQuoteInsert)},
+    {25, "OnRspQuoteAction", SlotOf(&CQuarnQbncUserSpi::OnRspQuoteAction)},
+    {26, "OnRspBatchOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspBatchOrderAction)},
+    {27, "OnRspCombActionInsert", SlotOf(&CQuarnQbncUserSpi::OnRspCombActionInsert)},
+    {28, "OnRspInsProduct", SlotOf(&CQuarnQbncUserSpi::OnRspInsProduct)},
+    {29, "OnRspUpdProduct", SlotOf(&CQuarnQbncUserSpi::OnRspUpdProduct)},
+    {30, "OnRspInsInstrument", SlotOf(&CQuarnQbncUserSpi::OnRspInsInstrument)},
+    {31, "OnRspUpdInstrument", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInstrument)},
+    {32, "OnRspInsBroker", SlotOf(&CQuarnQbncUserSpi::OnRspInsBroker)},
+    {33, "OnRspUpdBroker", SlotOf(&CQuarnQbncUserSpi::OnRspUpdBroker)},
+    {34, "OnRspInsTrader", SlotOf(&CQuarnQbncUserSpi::OnRspInsTrader)},
+    {35, "OnRspUpdTrader", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTrader)},
+    {36, "OnRspInsPartBroker", SlotOf(&CQuarnQbncUserSpi::OnRspInsPartBroker)},
+    {37, "OnRspUpdPartBroker", SlotOf(&CQuarnQbncUserSpi::OnRspUpdPartBroker)},
+    {38, "OnRspInsSuperUser", SlotOf(&CQuarnQbncUserSpi::OnRspInsSuperUser)},
+    {39, "OnRspUpdSuperUser", SlotOf(&CQuarnQbncUserSpi::OnRspUpdSuperUser)},
+    {40, "OnRspInsSuperUserFunction", SlotOf(&CQuarnQbncUserSpi::OnRspInsSuperUserFunction)},
+    {41, "OnRspDelSuperUserFunction", SlotOf(&CQuarnQbncUserSpi::OnRspDelSuperUserFunction)},
+    {42, "OnRspInsInvestor", SlotOf(&CQuarnQbncUserSpi::OnRspInsInvestor)},
+    {43, "OnRspUpdInvestor", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInvestor)},
+    {44, "OnRspInsTradingCode", SlotOf(&CQuarnQbncUserSpi::OnRspInsTradingCode)},
+    {45, "OnRspUpdTradingCode", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTradingCode)},
+    {46, "OnRspDelTradingCode", SlotOf(&CQuarnQbncUserSpi::OnRspDelTradingCode)},
+    {47, "OnRspInsInvestorGroup", SlotOf(&CQuarnQbncUserSpi::OnRspInsInvestorGroup)},
+    {48, "OnRspUpdInvestorGroup", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInvestorGroup)},
+    {49, "OnRspUpdTradingAccount", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTradingAccount)},
+    {50, "OnRspUpdInvestorPosition", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInvestorPosition)},
+    {51, "OnRspInsInstrumentMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspInsInstrumentMarginRate)},
+    {52, "OnRspUpdInstrumentMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInstrumentMarginRate)},
+    {53, "OnRspDelInstrumentMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspDelInstrumentMarginRate)},
+    {54, "OnRspInsInstrumentCommissionRate", SlotOf(&CQuarnQbncUserSpi::OnRspInsInstrumentCommissionRate)},
+    {55, "OnRspUpdInstrumentCommissionRate", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInstrumentCommissionRate)},
+    {56, "OnRspDelInstrumentCommissionRate", SlotOf(&CQuarnQbncUserSpi::OnRspDelInstrumentCommissionRate)},
+    {57, "OnRspInsInstrumentTradingRight", SlotOf(&CQuarnQbncUserSpi::OnRspInsInstrumentTradingRight)},
+    {58, "OnRspUpdInstrumentTradingRight", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInstrumentTradingRight)},
+    {59, "OnRspDelInstrumentTradingRight", SlotOf(&CQuarnQbncUserSpi::OnRspDelInstrumentTradingRight)},
+    {60, "OnRspInsBrokerUser", SlotOf(&CQuarnQbncUserSpi::OnRspInsBrokerUser)},
+    {61, "OnRspUpdBrokerUser", SlotOf(&CQuarnQbncUserSpi::OnRspUpdBrokerUser)},
+    {62, "OnRspDelBrokerUser", SlotOf(&CQuarnQbncUserSpi::OnRspDelBrokerUser)},
+    {63, "OnRspInsBrokerUserPassword", SlotOf(&CQuarnQbncUserSpi::OnRspInsBrokerUserPassword)},
+    {64, "OnRspUpdBrokerUserPassword", SlotOf(&CQuarnQbncUserSpi::OnRspUpdBrokerUserPassword)},
+    {65, "OnRspDelBrokerUserPassword", SlotOf(&CQuarnQbncUserSpi::OnRspDelBrokerUserPassword)},
+    {66, "OnRspInsBrokerUserFunction", SlotOf(&CQuarnQbncUserSpi::OnRspInsBrokerUserFunction)},
+    {67, "OnRspDelBrokerUserFunction", SlotOf(&CQuarnQbncUserSpi::OnRspDelBrokerUserFunction)},
+    {68, "OnRspDelInvestor", SlotOf(&CQuarnQbncUserSpi::OnRspDelInvestor)},
+    {69, "OnRspSyncDeposit", SlotOf(&CQuarnQbncUserSpi::OnRspSyncDeposit)},
+    {70, "OnRspInsExchangeMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspInsExchangeMarginRate)},
+    {71, "OnRspUpdExchangeMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspUpdExchangeMarginRate)},
+    {72, "OnRspDelExchangeMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspDelExchangeMarginRate)},
+    {73, "OnRspInsInvestUnit", SlotOf(&CQuarnQbncUserSpi::OnRspInsInvestUnit)},
+    {74, "OnRspUpdInvestUnit", SlotOf(&CQuarnQbncUserSpi::OnRspUpdInvestUnit)},
+    {75, "OnRspDelInvestUnit", SlotOf(&CQuarnQbncUserSpi::OnRspDelInvestUnit)},
+    {76, "OnRspInsPositionProfitAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspInsPositionProfitAlgorithm)},
+    {77, "OnRspUpdPositionProfitAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspUpdPositionProfitAlgorithm)},
+    {78, "OnRspDelPositionProfitAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspDelPositionProfitAlgorithm)},
+    {79, "OnRspSyncCredit", SlotOf(&CQuarnQbncUserSpi::OnRspSyncCredit)},
+    {80, "OnRspSyncMortgage", SlotOf(&CQuarnQbncUserSpi::OnRspSyncMortgage)},
+    {81, "OnRspSyncFundMortgage", SlotOf(&CQuarnQbncUserSpi::OnRspSyncFundMortgage)},
+    {82, "OnRspInsTradingAccountPassword", SlotOf(&CQuarnQbncUserSpi::OnRspInsTradingAccountPassword)},
+    {83, "OnRspUpdTradingAccountPassword", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTradingAccountPassword)},
+    {84, "OnRspDelTradingAccountPassword", SlotOf(&CQuarnQbncUserSpi::OnRspDelTradingAccountPassword)},
+    {85, "OnRspInsNotice", SlotOf(&CQuarnQbncUserSpi::OnRspInsNotice)},
+    {86, "OnRspUpdNotice", SlotOf(&CQuarnQbncUserSpi::OnRspUpdNotice)},
+    {87, "OnRspDelNotice", SlotOf(&CQuarnQbncUserSpi::OnRspDelNotice)},
+    {88, "OnRspInsUserRight", SlotOf(&CQuarnQbncUserSpi::OnRspInsUserRight)},
+    {89, "OnRspUpdUserRight", SlotOf(&CQuarnQbncUserSpi::OnRspUpdUserRight)},
+    {90, "OnRspDelUserRight", SlotOf(&CQuarnQbncUserSpi::OnRspDelUserRight)},
+    {91, "OnRspSyncCharge", SlotOf(&CQuarnQbncUserSpi::OnRspSyncCharge)},
+    {92, "OnRspInsBrokerWithdrawAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspInsBrokerWithdrawAlgorithm)},
+    {93, "OnRspUpdBrokerWithdrawAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspUpdBrokerWithdrawAlgorithm)},
+    {94, "OnRspDelBrokerWithdrawAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspDelBrokerWithdrawAlgorithm)},
+    {95, "OnRspInsAccountWithdrawAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspInsAccountWithdrawAlgorithm)},
+    {96, "OnRspUpdAccountWithdrawAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspUpdAccountWithdrawAlgorithm)},
+    {97, "OnRspDelAccountWithdrawAlgorithm", SlotOf(&CQuarnQbncUserSpi::OnRspDelAccountWithdrawAlgorithm)},
+    {98, "OnRspInsUserIP", SlotOf(&CQuarnQbncUserSpi::OnRspInsUserIP)},
+    {99, "OnRspUpdUserIP", SlotOf(&CQuarnQbncUserSpi::OnRspUpdUserIP)},
+    {100, "OnRspDelUserIP", SlotOf(&CQuarnQbncUserSpi::OnRspDelUserIP)},
+    {101, "OnRspInsTradingNotice", SlotOf(&CQuarnQbncUserSpi::OnRspInsTradingNotice)},
+    {102, "OnRspUpdTradingNotice", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTradingNotice)},
+    {103, "OnRspDelTradingNotice", SlotOf(&CQuarnQbncUserSpi::OnRspDelTradingNotice)},
+    {104, "OnRspInsBrokerUserOTPParam", SlotOf(&CQuarnQbncUserSpi::OnRspInsBrokerUserOTPParam)},
+    {105, "OnRspUpdBrokerUserOTPParam", SlotOf(&CQuarnQbncUserSpi::OnRspUpdBrokerUserOTPParam)},
+    {106, "OnRspDelBrokerUserOTPParam", SlotOf(&CQuarnQbncUserSpi::OnRspDelBrokerUserOTPParam)},
+    {107, "OnRspInsCommRateModel", SlotOf(&CQuarnQbncUserSpi::OnRspInsCommRateModel)},
+    {108, "OnRspUpdCommRateModel", SlotOf(&CQuarnQbncUserSpi::OnRspUpdCommRateModel)},
+    {109, "OnRspDelCommRateModel", SlotOf(&CQuarnQbncUserSpi::OnRspDelCommRateModel)},
+    {110, "OnRspInsMarginModel", SlotOf(&CQuarnQbncUserSpi::OnRspInsMarginModel)},
+    {111, "OnRspUpdMarginModel", SlotOf(&CQuarnQbncUserSpi::OnRspUpdMarginModel)},
+    {112, "OnRspDelMarginModel", SlotOf(&CQuarnQbncUserSpi::OnRspDelMarginModel)},
+    {113, "OnRspDelLoginForbiddenUser", SlotOf(&CQuarnQbncUserSpi::OnRspDelLoginForbiddenUser)},
+    {114, "OnRspUpdTradingAccountReserve", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTradingAccountReserve)},
+    {115, "OnRspInsAppUser", SlotOf(&CQuarnQbncUserSpi::OnRspInsAppUser)},
+    {116, "OnRspUpdAppUser", SlotOf(&CQuarnQbncUserSpi::OnRspUpdAppUser)},
+    {117, "OnRspDelAppUser", SlotOf(&CQuarnQbncUserSpi::OnRspDelAppUser)},
+    {118, "OnRspInsAppInfo", SlotOf(&CQuarnQbncUserSpi::OnRspInsAppInfo)},
+    {119, "OnRspUpdAppInfo", SlotOf(&CQuarnQbncUserSpi::OnRspUpdAppInfo)},
+    {120, "OnRspDelAppInfo", SlotOf(&CQuarnQbncUserSpi::OnRspDelAppInfo)},
+    {121, "OnRspInsDRIdentity", SlotOf(&CQuarnQbncUserSpi::OnRspInsDRIdentity)},
+    {122, "OnRspUpdDRIdentity", SlotOf(&CQuarnQbncUserSpi::OnRspUpdDRIdentity)},
+    {123, "OnRspDelDRIdentity", SlotOf(&CQuarnQbncUserSpi::OnRspDelDRIdentity)},
+    {124, "OnRspInsCurrDRIdentity", SlotOf(&CQuarnQbncUserSpi::OnRspInsCurrDRIdentity)},
+    {125, "OnRspUpdCurrDRIdentity", SlotOf(&CQuarnQbncUserSpi::OnRspUpdCurrDRIdentity)},
+    {126, "OnRspDelCurrDRIdentity", SlotOf(&CQuarnQbncUserSpi::OnRspDelCurrDRIdentity)},
+    {127, "OnRspInsTradeParam", SlotOf(&CQuarnQbncUserSpi::OnRspInsTradeParam)},
+    {128, "OnRspUpdTradeParam", SlotOf(&CQuarnQbncUserSpi::OnRspUpdTradeParam)},
+    {129, "OnRspDelTradeParam", SlotOf(&CQuarnQbncUserSpi::OnRspDelTradeParam)},
+    {130, "OnRspInsLinkMan", SlotOf(&CQuarnQbncUserSpi::OnRspInsLinkMan)},
+    {131, "OnRspUpdLinkMan", SlotOf(&CQuarnQbncUserSpi::OnRspUpdLinkMan)},
+    {132, "OnRspDelLinkMan", SlotOf(&CQuarnQbncUserSpi::OnRspDelLinkMan)},
+    {133, "OnRspInsAccountOwnerShip", SlotOf(&CQuarnQbncUserSpi::OnRspInsAccountOwnerShip)},
+    {134, "OnRspUpdAccountOwnerShip", SlotOf(&CQuarnQbncUserSpi::OnRspUpdAccountOwnerShip)},
+    {135, "OnRspDelAccountOwnerShip", SlotOf(&CQuarnQbncUserSpi::OnRspDelAccountOwnerShip)},
+    {136, "OnRspInsUserRightAssign", SlotOf(&CQuarnQbncUserSpi::OnRspInsUserRightAssign)},
+    {137, "OnRspUpdUserRightAssign", SlotOf(&CQuarnQbncUserSpi::OnRspUpdUserRightAssign)},
+    {138, "OnRspDelUserRightAssign", SlotOf(&CQuarnQbncUserSpi::OnRspDelUserRightAssign)},
+    {139, "OnRspInsBrokerRightAssign", SlotOf(&CQuarnQbncUserSpi::OnRspInsBrokerRightAssign)},
+    {140, "OnRspUpdBrokerRightAssign", SlotOf(&CQuarnQbncUserSpi::OnRspUpdBrokerRightAssign)},
+    {141, "OnRspDelBrokerRightAssign", SlotOf(&CQuarnQbncUserSpi::OnRspDelBrokerRightAssign)},
+    {142, "OnRspInsAuthenticationCode", SlotOf(&CQuarnQbncUserSpi::OnRspInsAuthenticationCode)},
+    {143, "OnRspUpdAuthenticationCode", SlotOf(&CQuarnQbncUserSpi::OnRspUpdAuthenticationCode)},
+    {144, "OnRspDelAuthenticationCode", SlotOf(&CQuarnQbncUserSpi::OnRspDelAuthenticationCode)},
+    {145, "OnRspInsDepartment", SlotOf(&CQuarnQbncUserSpi::OnRspInsDepartment)},
+    {146, "OnRspUpdDepartment", SlotOf(&CQuarnQbncUserSpi::OnRspUpdDepartment)},
+    {147, "OnRspDelDepartment", SlotOf(&CQuarnQbncUserSpi::OnRspDelDepartment)},
+    {148, "OnRspInsDepartmentUser", SlotOf(&CQuarnQbncUserSpi::OnRspInsDepartmentUser)},
+    {149, "OnRspDelDepartmentUser", SlotOf(&CQuarnQbncUserSpi::OnRspDelDepartmentUser)},
+    {150, "OnRspInsInvestorDepartmentFlat", SlotOf(&CQuarnQbncUserSpi::OnRspInsInvestorDepartmentFlat)},
+    {151, "OnRspDelInvestorDepartmentFlat", SlotOf(&CQuarnQbncUserSpi::OnRspDelInvestorDepartmentFlat)},
+    {152, "OnRspQryOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryOrder)},
+    {153, "OnRspQryTrade", SlotOf(&CQuarnQbncUserSpi::OnRspQryTrade)},
+    {154, "OnRspQryInvestorPosition", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorPosition)},
+    {155, "OnRspQryTradingAccount", SlotOf(&CQuarnQbncUserSpi::OnRspQryTradingAccount)},
+    {156, "OnRspQryInvestor", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestor)},
+    {157, "OnRspQryTradingCode", SlotOf(&CQuarnQbncUserSpi::OnRspQryTradingCode)},
+    {158, "OnRspQryInvestorGroup", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorGroup)},
+    {159, "OnRspQryInstrumentMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryInstrumentMarginRate)},
+    {160, "OnRspQryInstrumentCommissionRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryInstrumentCommissionRate)},
+    {161, "OnRspQryInstrumentTradingRight", SlotOf(&CQuarnQbncUserSpi::OnRspQryInstrumentTradingRight)},
+    {162, "OnRspQryBroker", SlotOf(&CQuarnQbncUserSpi::OnRspQryBroker)},
+    {163, "OnRspQryTrader", SlotOf(&CQuarnQbncUserSpi::OnRspQryTrader)},
+    {164, "OnRspQryPartBroker", SlotOf(&CQuarnQbncUserSpi::OnRspQryPartBroker)},
+    {165, "OnRspQrySuperUserFunction", SlotOf(&CQuarnQbncUserSpi::OnRspQrySuperUserFunction)},
+    {166, "OnRspQryUserSession", SlotOf(&CQuarnQbncUserSpi::OnRspQryUserSession)},
+    {167, "OnRspQryExchangeOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeOrder)},
+    {168, "OnRspQryOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryOrderAction)},
+    {169, "OnRspQryExchangeOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeOrderAction)},
+    {170, "OnRspQrySuperUser", SlotOf(&CQuarnQbncUserSpi::OnRspQrySuperUser)},
+    {171, "OnRspQryExchange", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchange)},
+    {172, "OnRspQryProduct", SlotOf(&CQuarnQbncUserSpi::OnRspQryProduct)},
+    {173, "OnRspQryInstrument", SlotOf(&CQuarnQbncUserSpi::OnRspQryInstrument)},
+    {174, "OnRspQryDepthMarketData", SlotOf(&CQuarnQbncUserSpi::OnRspQryDepthMarketData)},
+    {175, "OnRspQryBrokerUser", SlotOf(&CQuarnQbncUserSpi::OnRspQryBrokerUser)},
+    {176, "OnRspQryBrokerUserFunction", SlotOf(&CQuarnQbncUserSpi::OnRspQryBrokerUserFunction)},
+    {177, "OnRspQryInvestUnit", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestUnit)},
+    {178, "OnRspQryTraderOffer", SlotOf(&CQuarnQbncUserSpi::OnRspQryTraderOffer)},
+    {179, "OnRspQrySyncDeposit", SlotOf(&CQuarnQbncUserSpi::OnRspQrySyncDeposit)},
+    {180, "OnRspQryInvestorSettlementInfo", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorSettlementInfo)},
+    {181, "OnRspQryInstrumentStatus", SlotOf(&CQuarnQbncUserSpi::OnRspQryInstrumentStatus)},
+    {182, "OnRspQryTransferBank", SlotOf(&CQuarnQbncUserSpi::OnRspQryTransferBank)},
+    {183, "OnRspQryInvestorPositionDetail", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorPositionDetail)},
+    {184, "OnRspQryMDTraderOffer", SlotOf(&CQuarnQbncUserSpi::OnRspQryMDTraderOffer)},
+    {185, "OnRspQryNotice", SlotOf(&CQuarnQbncUserSpi::OnRspQryNotice)},
+    {186, "OnRspQryInvestorSettlementInfoConfirm", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorSettlementInfoConfirm)},
+    {187, "OnRspQryCombinationLeg", SlotOf(&CQuarnQbncUserSpi::OnRspQryCombinationLeg)},
+    {188, "OnRspQrySyncStatus", SlotOf(&CQuarnQbncUserSpi::OnRspQrySyncStatus)},
+    {189, "OnRspQryLinkMan", SlotOf(&CQuarnQbncUserSpi::OnRspQryLinkMan)},
+    {190, "OnRspQryInvestorPositionCombineDetail", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorPositionCombineDetail)},
+    {191, "OnRspQryErrOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryErrOrder)},
+    {192, "OnRspQryErrOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryErrOrderAction)},
+    {193, "OnRspQryExchangeSequence", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeSequence)},
+    {194, "OnRspQryCommRateModel", SlotOf(&CQuarnQbncUserSpi::OnRspQryCommRateModel)},
+    {195, "OnRspQryEWarrantOffset", SlotOf(&CQuarnQbncUserSpi::OnRspQryEWarrantOffset)},
+    {196, "OnRspQryMarginModel", SlotOf(&CQuarnQbncUserSpi::OnRspQryMarginModel)},
+    {197, "OnRspQryLoginForbiddenUser", SlotOf(&CQuarnQbncUserSpi::OnRspQryLoginForbiddenUser)},
+    {198, "OnRspQryInvestorProductGroupMargin", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorProductGroupMargin)},
+    {199, "OnRspQryExchangeMarginRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeMarginRate)},
+    {200, "OnRspQryExchangeRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeRate)},
+    {201, "OnRspQrySyncFundMortgage", SlotOf(&CQuarnQbncUserSpi::OnRspQrySyncFundMortgage)},
+    {202, "OnRspQryProductExchRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryProductExchRate)},
+    {203, "OnRspQryBatchOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryBatchOrderAction)},
+    {204, "OnRspQryProductGroup", SlotOf(&CQuarnQbncUserSpi::OnRspQryProductGroup)},
+    {205, "OnRspQryOrderCommRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryOrderCommRate)},
+    {206, "OnRspQryOptionInstrCommRate", SlotOf(&CQuarnQbncUserSpi::OnRspQryOptionInstrCommRate)},
+    {207, "OnRspQryExecOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryExecOrder)},
+    {208, "OnRspQryExchangeExecOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeExecOrder)},
+    {209, "OnRspQryExecOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryExecOrderAction)},
+    {210, "OnRspQryExchangeExecOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeExecOrderAction)},
+    {211, "OnRspQryErrExecOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryErrExecOrder)},
+    {212, "OnRspQryErrExecOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryErrExecOrderAction)},
+    {213, "OnRspQryOptionInstrTradingRight", SlotOf(&CQuarnQbncUserSpi::OnRspQryOptionInstrTradingRight)},
+    {214, "OnRspQryForQuote", SlotOf(&CQuarnQbncUserSpi::OnRspQryForQuote)},
+    {215, "OnRspQryExchangeForQuote", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeForQuote)},
+    {216, "OnRspQryQuote", SlotOf(&CQuarnQbncUserSpi::OnRspQryQuote)},
+    {217, "OnRspQryExchangeQuote", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeQuote)},
+    {218, "OnRspQryQuoteAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryQuoteAction)},
+    {219, "OnRspQryExchangeQuoteAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeQuoteAction)},
+    {220, "OnRspQryForQuoteParam", SlotOf(&CQuarnQbncUserSpi::OnRspQryForQuoteParam)},
+    {221, "OnRspQryCombInstrumentGuard", SlotOf(&CQuarnQbncUserSpi::OnRspQryCombInstrumentGuard)},
+    {222, "OnRspQryCombAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryCombAction)},
+    {223, "OnRspQryExchangeCombAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryExchangeCombAction)},
+    {224, "OnRspQryBaseCurrencyAccount", SlotOf(&CQuarnQbncUserSpi::OnRspQryBaseCurrencyAccount)},
+    {225, "OnRspQryInvestorPositionLimit", SlotOf(&CQuarnQbncUserSpi::OnRspQryInvestorPositionLimit)},
+    {226, "OnRspError", SlotOf(&CQuarnQbncUserSpi::OnRspError)},
+    {227, "OnRspSubMarketData", SlotOf(&CQuarnQbncUserSpi::OnRspSubMarketData)},
+    {228, "OnRspUnSubMarketData", SlotOf(&CQuarnQbncUserSpi::OnRspUnSubMarketData)},
+    {229, "OnRspSubMarketDataByExchange", SlotOf(&CQuarnQbncUserSpi::OnRspSubMarketDataByExchange)},
+    {230, "OnRspUnSubMarketDataByExchange", SlotOf(&CQuarnQbncUserSpi::OnRspUnSubMarketDataByExchange)},
+    {231, "OnRspSubForQuoteRsp", SlotOf(&CQuarnQbncUserSpi::OnRspSubForQuoteRsp)},
+    {232, "OnRspUnSubForQuoteRsp", SlotOf(&CQuarnQbncUserSpi::OnRspUnSubForQuoteRsp)},
+    {233, "OnRtnOrder", SlotOf(&CQuarnQbncUserSpi::OnRtnOrder)},
+    {234, "OnRtnTrade", SlotOf(&CQuarnQbncUserSpi::OnRtnTrade)},
+    {235, "OnErrRtnOrderInsert", SlotOf(&CQuarnQbncUserSpi::OnErrRtnOrderInsert)},
+    {236, "OnErrRtnOrderAction", SlotOf(&CQuarnQbncUserSpi::OnErrRtnOrderAction)},
+    {237, "OnRtnDepthMarketData(DepthMarketData)",
+     SlotOf(static_cast<void (CQuarnQbncUserSpi::*)(CQuarnQbncDepthMarketDataField*)>(
+         &CQuarnQbncUserSpi::OnRtnDepthMarketData))},
+    {238, "OnRtnInstrumentStatus", SlotOf(&CQuarnQbncUserSpi::OnRtnInstrumentStatus)},
+    {239, "OnErrRtnPrePayOrder", SlotOf(&CQuarnQbncUserSpi::OnErrRtnPrePayOrder)},
+    {240, "OnErrRtnPrePayOrderAction", SlotOf(&CQuarnQbncUserSpi::OnErrRtnPrePayOrderAction)},
+    {241, "OnErrRtnRemovePrePayOrder", SlotOf(&CQuarnQbncUserSpi::OnErrRtnRemovePrePayOrder)},
+    {242, "OnErrRtnRemovePrePayOrderAction", SlotOf(&CQuarnQbncUserSpi::OnErrRtnRemovePrePayOrderAction)},
+    {243, "OnRtnTradingNotice", SlotOf(&CQuarnQbncUserSpi::OnRtnTradingNotice)},
+    {244, "OnRtnErrorConditionalOrder", SlotOf(&CQuarnQbncUserSpi::OnRtnErrorConditionalOrder)},
+    {245, "OnRtnBrokerDeposit", SlotOf(&CQuarnQbncUserSpi::OnRtnBrokerDeposit)},
+    {246, "OnRtnExecOrder", SlotOf(&CQuarnQbncUserSpi::OnRtnExecOrder)},
+    {247, "OnErrRtnExecOrderInsert", SlotOf(&CQuarnQbncUserSpi::OnErrRtnExecOrderInsert)},
+    {248, "OnErrRtnExecOrderAction", SlotOf(&CQuarnQbncUserSpi::OnErrRtnExecOrderAction)},
+    {249, "OnErrRtnForQuoteInsert", SlotOf(&CQuarnQbncUserSpi::OnErrRtnForQuoteInsert)},
+    {250, "OnRtnQuote", SlotOf(&CQuarnQbncUserSpi::OnRtnQuote)},
+    {251, "OnErrRtnQuoteInsert", SlotOf(&CQuarnQbncUserSpi::OnErrRtnQuoteInsert)},
+    {252, "OnErrRtnQuoteAction", SlotOf(&CQuarnQbncUserSpi::OnErrRtnQuoteAction)},
+    {253, "OnRtnForQuoteRsp", SlotOf(&CQuarnQbncUserSpi::OnRtnForQuoteRsp)},
+    {254, "OnRtnCFMMCTradingAccountToken", SlotOf(&CQuarnQbncUserSpi::OnRtnCFMMCTradingAccountToken)},
+    {255, "OnErrRtnBatchOrderAction", SlotOf(&CQuarnQbncUserSpi::OnErrRtnBatchOrderAction)},
+    {256, "OnRtnCombAction", SlotOf(&CQuarnQbncUserSpi::OnRtnCombAction)},
+    {257, "OnErrRtnCombActionInsert", SlotOf(&CQuarnQbncUserSpi::OnErrRtnCombActionInsert)},
+    {258, "OnRspQryPrePayOrder", SlotOf(&CQuarnQbncUserSpi::OnRspQryPrePayOrder)},
+    {259, "OnRspQryPrePayOrderAction", SlotOf(&CQuarnQbncUserSpi::OnRspQryPrePayOrderAction)},
+    {260, "OnRspQryTradingNotice", SlotOf(&CQuarnQbncUserSpi::OnRspQryTradingNotice)},
+    {261, "OnRspQryBrokerTradingParams", SlotOf(&CQuarnQbncUserSpi::OnRspQryBrokerTradingParams)},
+    {262, "OnRspQueryBrokerDeposit", SlotOf(&CQuarnQbncUserSpi::OnRspQueryBrokerDeposit)},
+    {263, "OnRspQueryCFMMCTradingAccountToken", SlotOf(&CQuarnQbncUserSpi::OnRspQueryCFMMCTradingAccountToken)},
+    {264, "OnRtnFromBankToFutureByBank", SlotOf(&CQuarnQbncUserSpi::OnRtnFromBankToFutureByBank)},
+    {265, "OnRtnFromFutureToBankByBank", SlotOf(&CQuarnQbncUserSpi::OnRtnFromFutureToBankByBank)},
+    {266, "OnRtnRepealFromBankToFutureByBank", SlotOf(&CQuarnQbncUserSpi::OnRtnRepealFromBankToFutureByBank)},
+    {267, "OnRtnRepealFromFutureToBankByBank", SlotOf(&CQuarnQbncUserSpi::OnRtnRepealFromFutureToBankByBank)},
+    {268, "OnRtnFromBankToFutureByFuture", SlotOf(&CQuarnQbncUserSpi::OnRtnFromBankToFutureByFuture)},
+    {269, "OnRtnFromFutureToBankByFuture", SlotOf(&CQuarnQbncUserSpi::OnRtnFromFutureToBankByFuture)},
+    {270, "OnRtnQueryBankBalanceByFuture", SlotOf(&CQuarnQbncUserSpi::OnRtnQueryBankBalanceByFuture)},
+    {271, "OnRspQueryBankAccountMoneyByFuture", SlotOf(&CQuarnQbncUserSpi::OnRspQueryBankAccountMoneyByFuture)},
+    {272, "OnRspFutureSignIn", SlotOf(&CQuarnQbncUserSpi::OnRspFutureSignIn)},
+    {273, "OnRspFutureSignOut", SlotOf(&CQuarnQbncUserSpi::OnRspFutureSignOut)},
+    {274, "OnRspSyncKey", SlotOf(&CQuarnQbncUserSpi::OnRspSyncKey)},
+    {275, "OnRspOpenAccountByFuture", SlotOf(&CQuarnQbncUserSpi::OnRspOpenAccountByFuture)},
+    {276, "OnRtnOpenAccountByFuture", SlotOf(&CQuarnQbncUserSpi::OnRtnOpenAccountByFuture)},
+    {277, "OnRspCancelAccountByFuture", SlotOf(&CQuarnQbncUserSpi::OnRspCancelAccountByFuture)},
+    {278, "OnRtnCancelAccountByFuture", SlotOf(&CQuarnQbncUserSpi::OnRtnCancelAccountByFuture)},
+    {279, "OnRspFromBankToFutureByFuture", SlotOf(&CQuarnQbncUserSpi::OnRspFromBankToFutureByFuture)},
+    {280, "OnRspFromFutureToBankByFuture", SlotOf(&CQuarnQbncUserSpi::OnRspFromFutureToBankByFuture)},
+    {281, "OnRspRepealFromBankToFutureByFutureManual", SlotOf(&CQuarnQbncUserSpi::OnRspRepealFromBankToFutureByFutureManual)},
+    {282, "OnRspRepealFromFutureToBankByFutureManual", SlotOf(&CQuarnQbncUserSpi::OnRspRepealFromFutureToBankByFutureManual)},
+    {283, "OnRspQryContractBank", SlotOf(&CQuarnQbncUserSpi::OnRspQryContractBank)},
+    {284, "OnRspQryTransferSerial", SlotOf(&CQuarnQbncUserSpi::OnRspQryTransferSerial)},
+    {285, "OnRspQryAccountregister", SlotOf(&CQuarnQbncUserSpi::OnRspQryAccountregister)},
+    {286, "OnRtnDepthMarketData(CmplDepthMarketData)",
+     SlotOf(static_cast<void (CQuarnQbncUserSpi::*)(CQuarnQbncCmplDepthMarketDataField*)>(
+         &CQuarnQbncUserSpi::OnRtnDepthMarketData))},
+};
+
+TEST(SpiAbi, EveryCallbackSitsInItsSlot) {
+  EXPECT_EQ(sizeof(kSlots) / sizeof(kSlots[0]), 287u);
+  for (const TSlot& slot : kSlots) EXPECT_EQ(slot.actual, slot.expected) << slot.name;
+}
+
+// The callback object has no data and nothing but the table pointer.
+TEST(SpiAbi, TheCallbackInterfaceHoldsOnlyItsTablePointer) {
+  EXPECT_EQ(sizeof(CQuarnQbncUserSpi), sizeof(void*));
+  EXPECT_TRUE(std::is_polymorphic<CQuarnQbncUserSpi>::value);
+  EXPECT_FALSE(std::has_virtual_destructor<CQuarnQbncUserSpi>::value);
+}
+
+// Forms of the callback list, counted as the interface states them.
+TEST(SpiAbi, TheCallbackFormsHaveTheirCounts) {
+  int rsp = 0, rtn = 0, errRtn = 0, error = 0, plain = 0;
+#define QBNC_SPI_PLAIN(name, parameters, arguments) plain++;
+#define QBNC_SPI_RSP(name, record) rsp++;
+#define QBNC_SPI_RTN(name, record) rtn++;
+#define QBNC_SPI_ERRRTN(name, record) errRtn++;
+#define QBNC_SPI_ERROR(name) error++;
+#include "userapi/QbncCallbacks.def"
+#undef QBNC_SPI_PLAIN
+#undef QBNC_SPI_RSP
+#undef QBNC_SPI_RTN
+#undef QBNC_SPI_ERRRTN
+#undef QBNC_SPI_ERROR
+  EXPECT_EQ(rsp, 248);
+  EXPECT_EQ(rtn, 22);
+  EXPECT_EQ(errRtn, 13);
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(plain, 3);
+}
+
+}  // namespace
