@@ -1,0 +1,218 @@
+// A sample application of the user API, built against the public header
+// alone: it connects to a front, authenticates, logs in, queries the
+// instruments, inserts an order for the first of them, prints every callback
+// as it arrives, and releases the API object.
+//   qbnc_sample_client LOCATION [AUTH_CODE]
+// for example qbnc_sample_client tcp://127.0.0.1:5000 QBNCDEMOAUTHCODE
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "QuarnQbncUserApi.h"
+
+using namespace ZVKGlobal;
+
+namespace {
+
+template <size_t N>
+void Text(char (&target)[N], const char* text) {
+  snprintf(target, N, "%s", text);
+}
+
+void PrintInfo(CQuarnQbncRspInfoField* info) {
+  if (info != nullptr) printf(" ErrorID=%d ErrorMsg=\"%s\"", info->ErrorID, info->ErrorMsg);
+}
+
+bool Failed(CQuarnQbncRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
+
+// Each step of the session is started from the callback of the one before;
+// callbacks come on the API's thread and may make requests.
+class CSampleSpi : public CQuarnQbncUserSpi {
+ public:
+  CSampleSpi(CQuarnQbncUserApi* api, const char* authCode) : m_pApi(api), m_strAuthCode(authCode) {}
+
+  // True when the order notice came; false after the time ran out or a
+  // step failed.
+  bool WaitUntilDone(int seconds) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_done.wait_for(guard, std::chrono::seconds(seconds), [this] { return m_bFinished; });
+    return m_bFinished && m_bSucceeded;
+  }
+
+  void OnFrontConnected() override {
+    printf("OnFrontConnected\n");
+    CQuarnQbncReqAuthenticateField request;
+    memset(&request, 0, sizeof(request));
+    Text(request.BrokerID, "9999");
+    Text(request.UserID, "demo");
+    Text(request.UserProductInfo, "sample");
+    Text(request.AuthCode, m_strAuthCode.c_str());
+    Report("ReqAuthenticate", m_pApi->ReqAuthenticate(&request, ++m_nRequestId));
+  }
+
+  void OnFrontDisconnected(int reason) override { printf("OnFrontDisconnected reason=0x%x\n", reason); }
+
+  void OnRspAuthenticate(CQuarnQbncRspAuthenticateField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
+                         bool isLast) override {
+    printf("OnRspAuthenticate requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr) printf(" BrokerID=%s UserID=%s", record->BrokerID, record->UserID);
+    PrintInfo(rspInfo);
+    printf("\n");
+    if (!isLast) return;
+    if (Failed(rspInfo)) return Finish(false);
+    CQuarnQbncReqUserLoginField request;
+    memset(&request, 0, sizeof(request));
+    Text(request.BrokerID, "9999");
+    Text(request.UserID, "demo");
+    Text(request.Password, "demo-password");
+    Text(request.UserProductInfo, "sample");
+    Report("ReqUserLogin", m_pApi->ReqUserLogin(&request, ++m_nRequestId));
+  }
+
+  void OnRspUserLogin(CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
+                      bool isLast) override {
+    printf("OnRspUserLogin requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr)
+      printf(" TradingDay=%s SessionID=%d SystemName=\"%s\"", record->TradingDay, record->SessionID,
+             record->SystemName);
+    PrintInfo(rspInfo);
+    printf("\n");
+    if (!isLast) return;
+    if (Failed(rspInfo) || record == nullptr) return Finish(false);
+    printf("trading day %s\n", m_pApi->GetTradingDay());
+    CQuarnQbncQryInstrumentField query;
+    memset(&query, 0, sizeof(query));
+    Report("ReqQryInstrument", m_pApi->ReqQryInstrument(&query, ++m_nRequestId));
+  }
+
+  void OnRspQryInstrument(CQuarnQbncInstrumentField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
+                          bool isLast) override {
+    printf("OnRspQryInstrument requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr) {
+      printf(" InstrumentID=%s ExchangeID=%s PriceTick=%g", record->InstrumentID, record->ExchangeID,
+             record->PriceTick);
+      if (m_strInstrument.empty()) {
+        m_strInstrument = record->InstrumentID;
+        m_strExchange = record->ExchangeID;
+      }
+    }
+    PrintInfo(rspInfo);
+    printf("\n");
+    if (!isLast) return;
+    if (m_strInstrument.empty()) return Finish(false);
+    CQuarnQbncInputOrderField order;
+    memset(&order, 0, sizeof(order));
+    Text(order.BrokerID, "9999");
+    Text(order.InvestorID, "demo");
+    Text(order.UserID, "demo");
+    Text(order.InstrumentID, m_strInstrument.c_str());
+    Text(order.ExchangeID, m_strExchange.c_str());
+    Text(order.OrderRef, "1");
+    order.OrderPriceType = '2';  // limit price
+    order.Direction = '0';       // buy
+    Text(order.CombOffsetFlag, "0");
+    Text(order.CombHedgeFlag, "1");
+    order.LimitPrice = 4321.5;
+    order.VolumeTotalOriginal = 2;
+    order.TimeCondition = '3';    // good for the day
+    order.VolumeCondition = '1';  // any volume
+    order.MinVolume = 1;
+    order.ContingentCondition = '1';
+    order.ForceCloseReason = '0';
+    Report("ReqOrderInsert", m_pApi->ReqOrderInsert(&order, ++m_nRequestId));
+  }
+
+  void OnRspOrderInsert(CQuarnQbncInputOrderField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
+                        bool isLast) override {
+    printf("OnRspOrderInsert requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr)
+      printf(" InstrumentID=%s OrderRef=%s LimitPrice=%g Volume=%d", record->InstrumentID, record->OrderRef,
+             record->LimitPrice, record->VolumeTotalOriginal);
+    PrintInfo(rspInfo);
+    printf("\n");
+    if (Failed(rspInfo)) Finish(false);
+  }
+
+  void OnRtnOrder(CQuarnQbncOrderField* record) override {
+    printf("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
+           record->InstrumentID, record->OrderRef, record->OrderSysID, record->OrderStatus, record->StatusMsg);
+    Finish(true);
+  }
+
+  void OnErrRtnOrderInsert(CQuarnQbncInputOrderField*, CQuarnQbncRspInfoField* rspInfo) override {
+    printf("OnErrRtnOrderInsert");
+    PrintInfo(rspInfo);
+    printf("\n");
+    Finish(false);
+  }
+
+  void OnRspError(CQuarnQbncRspInfoField* rspInfo, int requestId, bool isLast) override {
+    printf("OnRspError requestId=%d isLast=%d", requestId, isLast);
+    PrintInfo(rspInfo);
+    printf("\n");
+    Finish(false);
+  }
+
+ private:
+  void Report(const char* request, int result) {
+    printf("%s requestId=%d -> %d\n", request, m_nRequestId, result);
+    if (result != 0) Finish(false);
+  }
+
+  void Finish(bool succeeded) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bFinished) return;
+    m_bFinished = true;
+    m_bSucceeded = succeeded;
+    m_done.notify_all();
+  }
+
+  CQuarnQbncUserApi* m_pApi;
+  std::string m_strAuthCode;
+  std::string m_strInstrument;
+  std::string m_strExchange;
+  int m_nRequestId = 0;
+  std::mutex m_lock;
+  std::condition_variable m_done;
+  bool m_bFinished = false;
+  bool m_bSucceeded = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s LOCATION [AUTH_CODE]\n", argv[0]);
+    return 2;
+  }
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::string location = argv[1];
+  const char* authCode = argc > 2 ? argv[2] : "QBNCDEMOAUTHCODE";
+
+  // The counting files go to a directory of their own.
+  char directory[] = "/tmp/qbnc-sample-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    perror("mkdtemp");
+    return 1;
+  }
+  std::string flowPath = std::string(directory) + "/";
+
+  printf("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
+  CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
+  CSampleSpi spi(api, authCode);
+  api->RegisterSpi(&spi);
+  api->RegisterFront(&location[0]);
+  api->Init();
+  bool succeeded = spi.WaitUntilDone(20);
+  api->RegisterSpi(nullptr);
+  api->Release();
+  printf("released; %s\n", succeeded ? "done" : "FAILED");
+
+  std::string command = "rm -rf '" + std::string(directory) + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
+  return succeeded ? 0 : 1;
+}
