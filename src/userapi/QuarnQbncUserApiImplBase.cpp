@@ -87,33 +87,28 @@ CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bo
   return flow;
 }
 
-namespace {
-// Release from inside a callback cannot wait for the thread it runs on:
-// the teardown then runs on a thread of its own once the callback returns.
-void ReleaseFrom(CQuarnQbncUserApiImplBase* api, CSelectReactor* reactor, void (*finish)(CQuarnQbncUserApiImplBase*)) {
-  reactor->Stop(0);
-  reactor->Join();
-  finish(api);
-}
-}  // namespace
-
 void CQuarnQbncUserApiImplBase::Release() {
+  // Called from a callback, on the API thread itself, Release cannot wait
+  // for that thread: the teardown runs on a thread of its own and finishes
+  // once the callback has returned.
+  if (m_pReactor->IsRunning() && m_pReactor->IsCurrentThread()) {
+    std::thread([this] { Teardown(); }).detach();
+    return;
+  }
+  Teardown();
+}
+
+void CQuarnQbncUserApiImplBase::Teardown() {
   // No connection may be handed over while the object is torn down: the
   // connect thread ends before anything else.
   StopConnectThread();
   CSelectReactor* reactor = m_pReactor;
-  void (*finish)(CQuarnQbncUserApiImplBase*) = [](CQuarnQbncUserApiImplBase* api) {
-    CSelectReactor* own = api->m_pReactor;
-    // Deleted without a disconnect callback.
-    api->DeleteSessions();
-    delete api;
-    delete own;
-  };
-  if (reactor->IsRunning() && reactor->IsCurrentThread()) {
-    std::thread(ReleaseFrom, this, reactor, finish).detach();
-    return;
-  }
-  ReleaseFrom(this, reactor, finish);
+  reactor->Stop(0);
+  reactor->Join();
+  // Deleted without a disconnect callback.
+  DeleteSessions();
+  delete this;
+  delete reactor;
 }
 
 void CQuarnQbncUserApiImplBase::Init() {

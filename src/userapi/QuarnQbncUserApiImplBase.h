@@ -134,6 +134,8 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   int m_nChannel;
 
  private:
+  // Release's work: connect thread, API thread, sessions, object, reactor.
+  void Teardown();
   CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);
   void SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
                       QUARN_TE_RESUME_TYPE resumeType);
