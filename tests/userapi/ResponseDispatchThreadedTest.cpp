@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,12 @@
 
 #include "datastruct/Date.h"
 #include "qbndata/QbnData.h"
-#include "support/TestFront.h"
+#include "support/ApiFixture.h"
 #include "userapi/QbncResponseTable.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
-#include "userapi/RecordingSpi.h"
+#include "userapi/SlotSpi.h"
 #include "userapi/ResponseCases.h"
 
-using ZVKGlobal::CQuarnQbncUserApi;
 using ZVKGlobal::CQuarnQbncUserApiImpl;
 
 namespace {
@@ -73,31 +71,18 @@ std::string Hex(unsigned int tid) {
   return "0x" + s;
 }
 
-// An API object connected to a test front, with a recording callback
-// object; the front numbers the dialog series from 1.
+// An API object connected to the test front, with a callback object that
+// records the slot of every callback; the front numbers the dialog series
+// from 1.
 class ResponseDispatchThreaded : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qbnc-responses-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_strDirectory = pattern;
-    std::string prefix = m_strDirectory + "/";
-    m_pApi = static_cast<CQuarnQbncUserApiImpl*>(CQuarnQbncUserApi::CreateQbncUserApi(prefix.c_str(), false, false));
-    m_pApi->RegisterSpi(&m_spi);
-  }
+  void SetUp() override { m_pApi = static_cast<CQuarnQbncUserApiImpl*>(m_fixture.Create(&m_spi)); }
 
   void Connect() {
-    std::string location = m_front.Location();
-    m_pApi->RegisterFront(&location[0]);
+    int accepted = m_fixture.front.Accepted();
     m_pApi->Init();
     ASSERT_TRUE(m_spi.WaitForCall(kOnFrontConnected));
-    // The session's first frame: the front has the connection too.
-    ASSERT_TRUE(m_front.WaitForFrames(1));
-  }
-
-  void TearDown() override {
-    if (m_pApi != nullptr) m_pApi->Release();
-    std::filesystem::remove_all(m_strDirectory);
+    ASSERT_TRUE(m_fixture.front.WaitForAccepted(accepted + 1));
   }
 
   // A package on the dialog series, numbered in turn.
@@ -109,7 +94,7 @@ class ResponseDispatchThreaded : public ::testing::Test {
     package.chain = static_cast<uint8_t>(chain);
     package.requestId = static_cast<uint32_t>(requestId);
     package.body = body;
-    ASSERT_TRUE(m_front.SendPackage(package));
+    ASSERT_TRUE(m_fixture.front.SendPackage(package));
   }
 
   // An error response with this request id, and the wait for it: every
@@ -121,9 +106,8 @@ class ResponseDispatchThreaded : public ::testing::Test {
 
   int DialogCount() { return m_pApi->GetSubscriber(1)->GetReceivedCount(); }
 
-  std::string m_strDirectory;
-  CTestFront m_front;
-  CRecordingSpi m_spi;
+  CSlotSpi m_spi;
+  CApiFixture m_fixture;
   CQuarnQbncUserApiImpl* m_pApi = nullptr;
   uint32_t m_nDialogNumber = 0;
 };

@@ -2,8 +2,8 @@
 // callback's slot, copies of its record and response information, the
 // request id and the last flag. Generated from the callback list, so every
 // callback is overridden. Callbacks may come from any thread.
-#ifndef QBNC_TESTS_USERAPI_RECORDINGSPI_H
-#define QBNC_TESTS_USERAPI_RECORDINGSPI_H
+#ifndef QBNC_TESTS_USERAPI_SLOTSPI_H
+#define QBNC_TESTS_USERAPI_SLOTSPI_H
 
 #include <chrono>
 #include <condition_variable>
@@ -27,33 +27,33 @@ struct TSpiCall {
   int argument = 0;  // reason or time lapse of the plain callbacks
 };
 
-class CRecordingSpi : public ZVKGlobal::CQuarnQbncUserSpi {
+class CSlotSpi : public ZVKGlobal::CQuarnQbncUserSpi {
  public:
   typedef ZVKGlobal::CQuarnQbncRspInfoField TRspInfo;
 
-#define QBNC_RECORDING_SLOT (__COUNTER__ - kFirstSlot - 1)
+#define QBNC_SLOT_SPI_SLOT (__COUNTER__ - kFirstSlot - 1)
   enum { kFirstSlot = __COUNTER__ };
 #define QBNC_SPI_PLAIN(name, parameters, arguments) \
-  void name parameters override { Plain(QBNC_RECORDING_SLOT, PlainArgument arguments); }
+  void name parameters override { Plain(QBNC_SLOT_SPI_SLOT, PlainArgument arguments); }
 #define QBNC_SPI_RSP(name, record)                                                                          \
   void name(ZVKGlobal::CQuarnQbnc##record##Field* r, TRspInfo* info, int requestId, bool isLast) override { \
-    Add(QBNC_RECORDING_SLOT, r, sizeof(*r), info, requestId, isLast);                                       \
+    Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), info, requestId, isLast);                                       \
   }
 #define QBNC_SPI_RTN(name, record) \
-  void name(ZVKGlobal::CQuarnQbnc##record##Field* r) override { Add(QBNC_RECORDING_SLOT, r, sizeof(*r), nullptr, 0, false); }
+  void name(ZVKGlobal::CQuarnQbnc##record##Field* r) override { Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), nullptr, 0, false); }
 #define QBNC_SPI_ERRRTN(name, record)                                        \
   void name(ZVKGlobal::CQuarnQbnc##record##Field* r, TRspInfo* info) override { \
-    Add(QBNC_RECORDING_SLOT, r, sizeof(*r), info, 0, false);                 \
+    Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), info, 0, false);                 \
   }
 #define QBNC_SPI_ERROR(name) \
-  void name(TRspInfo* info, int requestId, bool isLast) override { Add(QBNC_RECORDING_SLOT, nullptr, 0, info, requestId, isLast); }
+  void name(TRspInfo* info, int requestId, bool isLast) override { Add(QBNC_SLOT_SPI_SLOT, nullptr, 0, info, requestId, isLast); }
 #include "userapi/QbncCallbacks.def"
 #undef QBNC_SPI_PLAIN
 #undef QBNC_SPI_RSP
 #undef QBNC_SPI_RTN
 #undef QBNC_SPI_ERRRTN
 #undef QBNC_SPI_ERROR
-#undef QBNC_RECORDING_SLOT
+#undef QBNC_SLOT_SPI_SLOT
 
   std::vector<TSpiCall> Calls() {
     std::lock_guard<std::mutex> guard(m_lock);
