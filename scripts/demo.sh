@@ -2,15 +2,23 @@
 # The library's main job on loopback: builds the test front program and the
 # sample client, starts the front, and runs the client against it; the
 # client prints every callback it receives.
-#   BUILD_DIR  build directory (default: build)
+#   scripts/demo.sh                  build in BUILD_DIR (default: build), then run
+#   scripts/demo.sh FRONT CLIENT     run these two programs, built already
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j 4 --target qbnc_test_front qbnc_sample_client >/dev/null
+if [ $# -eq 2 ]; then
+  front_program=$1
+  client_program=$2
+else
+  build_dir=${BUILD_DIR:-build}
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build_dir" -j 4 --target qbnc_test_front qbnc_sample_client >/dev/null
+  front_program=$build_dir/qbnc_test_front
+  client_program=$build_dir/qbnc_sample_client
+fi
 
 output=$(mktemp)
-"$build_dir/qbnc_test_front" --seconds 60 >"$output" &
+"$front_program" --seconds 60 >"$output" &
 front=$!
 trap 'kill "$front" 2>/dev/null || true; wait "$front" 2>/dev/null || true; rm -f "$output"' EXIT
 
@@ -25,4 +33,4 @@ if [ -z "$location" ]; then
   exit 1
 fi
 echo "test front on $location"
-"$build_dir/qbnc_sample_client" "$location" QBNCDEMOAUTHCODE
+"$client_program" "$location" QBNCDEMOAUTHCODE
