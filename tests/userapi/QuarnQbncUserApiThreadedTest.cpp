@@ -30,7 +30,7 @@ front::TPackage SeriesPackage(unsigned short series, unsigned number, unsigned t
 front::TPackage LoginResponse(const char* tradingDay, int errorId) {
   CQBNRspUserLoginField login;
   memset(&login, 0, sizeof(login));
-  strncpy(login.TradingDay, tradingDay, sizeof(login.TradingDay));
+  snprintf(login.TradingDay, sizeof(login.TradingDay), "%s", tradingDay);
   CQBNRspInfoField info;
   memset(&info, 0, sizeof(info));
   info.ErrorID = errorId;
@@ -113,6 +113,8 @@ TEST_F(ApiEngineThreaded, ReleaseMakesNoCallbackAndClosesTheSession) {
 
 TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
   f.Create();
+  // No API thread to wait for.
+  EXPECT_EQ(f.api->Join(), 0);
   f.Release();
 
   // Released from its own thread: the teardown finishes once the callback
@@ -124,7 +126,10 @@ TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
       Record("OnFrontConnected");
       api->Release();
     }
-  } releasing;
+  };
+  // Static: the teardown thread may still run when the test ends, and must
+  // not find another test's objects where this one stood.
+  static CReleasingSpi releasing;
   CQuarnQbncUserApi* api = f.Create(&releasing);
   releasing.api = api;
   api->Init();
@@ -250,7 +255,6 @@ TEST_F(ApiEngineThreaded, CountingFilesFollowCountsTradingDaysAndRestarts) {
   EXPECT_TRUE(WaitForFile("TradingDay.con", CountingBytes(day, 0)));
   EXPECT_TRUE(WaitForFile("Private.con", CountingBytes(day, 0)));
   EXPECT_EQ(f.ReadFile("DialogRsp.con"), CountingBytes(0, 3));
-  EXPECT_STREQ(f.api->GetTradingDay(), "20261215");
   f.front.SendPackage(SeriesPackage(2, 1));
   f.front.SendPackage(SeriesPackage(2, 2));
   EXPECT_TRUE(WaitForFile("Private.con", CountingBytes(day, 2)));
@@ -259,11 +263,12 @@ TEST_F(ApiEngineThreaded, CountingFilesFollowCountsTradingDaysAndRestarts) {
   f.front.SendPackage(LoginResponse("20261216", 3));
   f.front.SendPackage(SeriesPackage(1, 4));
   EXPECT_TRUE(WaitForFile("DialogRsp.con", CountingBytes(0, 4)));
-  EXPECT_STREQ(f.api->GetTradingDay(), "20261215");
 
   // A new session restarts the response counts only.
   f.front.Close();
   ASSERT_TRUE(f.WaitForReconnect(2));
+  // Read after a callback, which orders it after the API thread's write.
+  EXPECT_STREQ(f.api->GetTradingDay(), "20261215");
   EXPECT_TRUE(WaitForFile("DialogRsp.con", CountingBytes(0, 0)));
   EXPECT_EQ(f.ReadFile("Private.con"), CountingBytes(day, 2));
 
@@ -345,6 +350,51 @@ TEST_F(ApiEngineThreaded, LumoUserInfoKeepsTenAndFifteenCharacters) {
   ASSERT_EQ(impl->GetUserInfoLength(), 28);
   std::string bytes(impl->GetUserInfo(), 28);
   EXPECT_EQ(bytes, std::string(10, 'x') + std::string(1, '\0') + std::string(15, 'x') + std::string(1, '\0') + "2");
+}
+
+// Records where the routing hands each package, and the series' count at
+// that moment.
+class CRoutingApi : public CQuarnQbncUserApiImpl {
+ public:
+  explicit CRoutingApi(const std::string& flowPath)
+      : CQuarnQbncUserApiImpl(flowPath.c_str(), new CSelectReactor, false, false) {}
+  void HandleResponse(CQBNCPackage* package, unsigned short series) override {
+    CQuarnQbncUserSubscriber* subscriber = GetSubscriber(series);
+    char text[64];
+    snprintf(text, sizeof(text), "%x %u %d", package->m_QBNCHeader.TransactionId, series,
+             subscriber != nullptr ? subscriber->GetReceivedCount() : -1);
+    spi->Record(text);
+  }
+  CRecordingSpi* spi = nullptr;
+};
+
+TEST_F(ApiEngineThreaded, RoutesPackagesBySeriesAndTransaction) {
+  CRoutingApi* api = new CRoutingApi(f.FlowPath());
+  api->spi = &f.spi;
+  api->RegisterSpi(&f.spi);
+  std::string location = f.front.Location();
+  api->RegisterFront(&location[0]);
+  f.api = api;
+  ASSERT_TRUE(f.Start());
+
+  f.front.SendPackage(SeriesPackage(1, 1, 0x4001));  // dialog: its subscriber, before counting
+  f.front.SendPackage(SeriesPackage(1, 2, 0x4001));
+  f.front.SendPackage(SeriesPackage(2, 9, 0xF001));  // topic not subscribed: as series 0
+  front::TPackage depth = SeriesPackage(0, 0, 0xF101);
+  depth.requestId = 0x12340005;  // the series rides in the request id
+  f.front.SendPackage(depth);
+  front::TPackage login = LoginResponse("20261215", 0);
+  login.body = login.body.substr(0, login.body.size() - 4 - CQBNRspInfoField::m_Describe.StreamSize);
+  f.front.SendPackage(login);                           // no response information: dropped
+  f.front.SendPackage(SeriesPackage(0, 0, 0x3012));     // no multicast receiver: nothing
+  f.front.SendPackage(LoginResponse("20261215", 0));    // routed after its bookkeeping
+  f.front.SendPackage(SeriesPackage(4, 1, 0x8001));
+  ASSERT_TRUE(f.spi.WaitFor("8001 4 0"));
+  std::vector<std::string> events = f.spi.Events();
+  events.erase(events.begin());  // OnFrontConnected
+  EXPECT_EQ(events, (std::vector<std::string>{"4001 1 0", "4001 1 1", "f001 0 -1", "f101 5 -1", "3001 0 -1",
+                                              "8001 4 0"}));
+  EXPECT_STREQ(api->GetTradingDay(), "20261215");
 }
 
 TEST(ApiEngine, VersionNeedsNoObject) { EXPECT_STREQ(CQuarnQbncUserApi::GetApiVersion(), "20160812.13:00:00"); }
