@@ -374,12 +374,4 @@ void CQuarnQbncUserApiImplBase::OnIntlRtnDepthMarketData(CQBNCPackage*, unsigned
 
 void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
 
-// Market-data subscriptions come with the market-data caches.
-int CQuarnQbncUserApiImplBase::SubscribeMarketData(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::UnSubscribeMarketData(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::SubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::UnSubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::SubscribeMarketDataByExchange(CQuarnQbncExchangeField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::UnSubscribeMarketDataByExchange(CQuarnQbncExchangeField*, int) { return -1; }
-
 }  // namespace ZVKGlobal

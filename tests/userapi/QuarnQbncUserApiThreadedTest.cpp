@@ -397,6 +397,54 @@ TEST_F(ApiEngineThreaded, RoutesPackagesBySeriesAndTransaction) {
   EXPECT_STREQ(api->GetTradingDay(), "20261215");
 }
 
+TEST_F(ApiEngineThreaded, SubscriptionsGoOutAtOnceNinetyRecordsAPackage) {
+  f.Create();
+  std::vector<CQuarnQbncSpecificInstrumentField> instruments(91);
+  for (size_t i = 0; i < instruments.size(); i++) {
+    memset(&instruments[i], 'a' + static_cast<int>(i % 26), sizeof(instruments[i]));  // no terminators
+  }
+  EXPECT_EQ(f.api->SubscribeMarketData(instruments.data(), 91), -1);
+  ASSERT_TRUE(f.Start());
+
+  EXPECT_EQ(f.api->SubscribeMarketData(instruments.data(), 91), 0);
+  ASSERT_TRUE(f.front.WaitForPackages(2));
+  std::vector<front::TPackage> got = f.front.Packages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(front::CountFields(got[0].body), 90);
+  EXPECT_EQ(front::CountFields(got[1].body), 1);
+  for (const auto& p : got) {
+    EXPECT_EQ(p.tid, 0x4401u);
+    EXPECT_EQ(p.series, 0);
+    EXPECT_EQ(p.requestId, 0u);
+    EXPECT_EQ(p.chain, 'L');
+  }
+  // Each text keeps its capacity less one, then a terminator.
+  std::string first = got[0].body.substr(0, 44);
+  EXPECT_EQ(first, front::Be16(0x2441) + front::Be16(40) + std::string(30, 'a') + std::string(1, '\0') +
+                       std::string(8, 'a') + std::string(1, '\0'));
+  EXPECT_EQ(got[1].body.substr(4), std::string(30, 'a' + 90 % 26) + std::string(1, '\0') +
+                                       std::string(8, 'a' + 90 % 26) + std::string(1, '\0'));
+
+  // An empty list still sends one package; 53 exchanges fit one, 54 do not.
+  f.front.ClearRecord();
+  std::vector<CQuarnQbncExchangeField> exchanges(54);
+  memset(exchanges.data(), 'x', exchanges.size() * sizeof(exchanges[0]));
+  EXPECT_EQ(f.api->UnSubscribeForQuoteRsp(nullptr, 3), 0);
+  EXPECT_EQ(f.api->SubscribeMarketDataByExchange(exchanges.data(), 53), 0);
+  EXPECT_EQ(f.api->UnSubscribeMarketDataByExchange(exchanges.data(), 54), 0);
+  ASSERT_TRUE(f.front.WaitForPackages(4));
+  got = f.front.Packages();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].tid, 0x440bu);
+  EXPECT_TRUE(got[0].body.empty());
+  EXPECT_EQ(got[1].tid, 0x4405u);
+  EXPECT_EQ(front::CountFields(got[1].body), 53);
+  EXPECT_EQ(got[2].tid, 0x4407u);
+  EXPECT_EQ(front::CountFields(got[2].body), 53);
+  EXPECT_EQ(front::CountFields(got[3].body), 1);
+  EXPECT_EQ(got[3].body.substr(4 + 9 + 61), "x");  // ExchangeProperty as it is
+}
+
 TEST(ApiEngine, VersionNeedsNoObject) { EXPECT_STREQ(CQuarnQbncUserApi::GetApiVersion(), "20160812.13:00:00"); }
 
 }  // namespace
