@@ -30,7 +30,7 @@ front::TPackage SeriesPackage(unsigned short series, unsigned number, unsigned t
 front::TPackage LoginResponse(const char* tradingDay, int errorId) {
   CQBNRspUserLoginField login;
   memset(&login, 0, sizeof(login));
-  strncpy(login.TradingDay, tradingDay, sizeof(login.TradingDay));
+  snprintf(login.TradingDay, sizeof(login.TradingDay), "%s", tradingDay);
   CQBNRspInfoField info;
   memset(&info, 0, sizeof(info));
   info.ErrorID = errorId;
@@ -113,6 +113,8 @@ TEST_F(ApiEngineThreaded, ReleaseMakesNoCallbackAndClosesTheSession) {
 
 TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
   f.Create();
+  // No API thread to wait for.
+  EXPECT_EQ(f.api->Join(), 0);
   f.Release();
 
   // Released from its own thread: the teardown finishes once the callback
@@ -124,7 +126,10 @@ TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
       Record("OnFrontConnected");
       api->Release();
     }
-  } releasing;
+  };
+  // Static: the teardown thread may still run when the test ends, and must
+  // not find another test's objects where this one stood.
+  static CReleasingSpi releasing;
   CQuarnQbncUserApi* api = f.Create(&releasing);
   releasing.api = api;
   api->Init();
@@ -250,7 +255,6 @@ TEST_F(ApiEngineThreaded, CountingFilesFollowCountsTradingDaysAndRestarts) {
   EXPECT_TRUE(WaitForFile("TradingDay.con", CountingBytes(day, 0)));
   EXPECT_TRUE(WaitForFile("Private.con", CountingBytes(day, 0)));
   EXPECT_EQ(f.ReadFile("DialogRsp.con"), CountingBytes(0, 3));
-  EXPECT_STREQ(f.api->GetTradingDay(), "20261215");
   f.front.SendPackage(SeriesPackage(2, 1));
   f.front.SendPackage(SeriesPackage(2, 2));
   EXPECT_TRUE(WaitForFile("Private.con", CountingBytes(day, 2)));
@@ -259,11 +263,12 @@ TEST_F(ApiEngineThreaded, CountingFilesFollowCountsTradingDaysAndRestarts) {
   f.front.SendPackage(LoginResponse("20261216", 3));
   f.front.SendPackage(SeriesPackage(1, 4));
   EXPECT_TRUE(WaitForFile("DialogRsp.con", CountingBytes(0, 4)));
-  EXPECT_STREQ(f.api->GetTradingDay(), "20261215");
 
   // A new session restarts the response counts only.
   f.front.Close();
   ASSERT_TRUE(f.WaitForReconnect(2));
+  // Read after a callback, which orders it after the API thread's write.
+  EXPECT_STREQ(f.api->GetTradingDay(), "20261215");
   EXPECT_TRUE(WaitForFile("DialogRsp.con", CountingBytes(0, 0)));
   EXPECT_EQ(f.ReadFile("Private.con"), CountingBytes(day, 2));
 
@@ -345,6 +350,99 @@ TEST_F(ApiEngineThreaded, LumoUserInfoKeepsTenAndFifteenCharacters) {
   ASSERT_EQ(impl->GetUserInfoLength(), 28);
   std::string bytes(impl->GetUserInfo(), 28);
   EXPECT_EQ(bytes, std::string(10, 'x') + std::string(1, '\0') + std::string(15, 'x') + std::string(1, '\0') + "2");
+}
+
+// Records where the routing hands each package, and the series' count at
+// that moment.
+class CRoutingApi : public CQuarnQbncUserApiImpl {
+ public:
+  explicit CRoutingApi(const std::string& flowPath)
+      : CQuarnQbncUserApiImpl(flowPath.c_str(), new CSelectReactor, false, false) {}
+  void HandleResponse(CQBNCPackage* package, unsigned short series) override {
+    CQuarnQbncUserSubscriber* subscriber = GetSubscriber(series);
+    char text[64];
+    snprintf(text, sizeof(text), "%x %u %d", package->m_QBNCHeader.TransactionId, series,
+             subscriber != nullptr ? subscriber->GetReceivedCount() : -1);
+    spi->Record(text);
+  }
+  CRecordingSpi* spi = nullptr;
+};
+
+TEST_F(ApiEngineThreaded, RoutesPackagesBySeriesAndTransaction) {
+  CRoutingApi* api = new CRoutingApi(f.FlowPath());
+  api->spi = &f.spi;
+  api->RegisterSpi(&f.spi);
+  std::string location = f.front.Location();
+  api->RegisterFront(&location[0]);
+  f.api = api;
+  ASSERT_TRUE(f.Start());
+
+  f.front.SendPackage(SeriesPackage(1, 1, 0x4001));  // dialog: its subscriber, before counting
+  f.front.SendPackage(SeriesPackage(1, 2, 0x4001));
+  f.front.SendPackage(SeriesPackage(2, 9, 0xF001));  // topic not subscribed: as series 0
+  front::TPackage depth = SeriesPackage(0, 0, 0xF101);
+  depth.requestId = 0x12340005;  // the series rides in the request id
+  f.front.SendPackage(depth);
+  front::TPackage login = LoginResponse("20261215", 0);
+  login.body = login.body.substr(0, login.body.size() - 4 - CQBNRspInfoField::m_Describe.StreamSize);
+  f.front.SendPackage(login);                           // no response information: dropped
+  f.front.SendPackage(SeriesPackage(0, 0, 0x3012));     // no multicast receiver: nothing
+  f.front.SendPackage(LoginResponse("20261215", 0));    // routed after its bookkeeping
+  f.front.SendPackage(SeriesPackage(4, 1, 0x8001));
+  ASSERT_TRUE(f.spi.WaitFor("8001 4 0"));
+  std::vector<std::string> events = f.spi.Events();
+  events.erase(events.begin());  // OnFrontConnected
+  EXPECT_EQ(events, (std::vector<std::string>{"4001 1 0", "4001 1 1", "f001 0 -1", "f101 5 -1", "3001 0 -1",
+                                              "8001 4 0"}));
+  EXPECT_STREQ(api->GetTradingDay(), "20261215");
+}
+
+TEST_F(ApiEngineThreaded, SubscriptionsGoOutAtOnceNinetyRecordsAPackage) {
+  f.Create();
+  std::vector<CQuarnQbncSpecificInstrumentField> instruments(91);
+  for (size_t i = 0; i < instruments.size(); i++) {
+    memset(&instruments[i], 'a' + static_cast<int>(i % 26), sizeof(instruments[i]));  // no terminators
+  }
+  EXPECT_EQ(f.api->SubscribeMarketData(instruments.data(), 91), -1);
+  ASSERT_TRUE(f.Start());
+
+  EXPECT_EQ(f.api->SubscribeMarketData(instruments.data(), 91), 0);
+  ASSERT_TRUE(f.front.WaitForPackages(2));
+  std::vector<front::TPackage> got = f.front.Packages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(front::CountFields(got[0].body), 90);
+  EXPECT_EQ(front::CountFields(got[1].body), 1);
+  for (const auto& p : got) {
+    EXPECT_EQ(p.tid, 0x4401u);
+    EXPECT_EQ(p.series, 0);
+    EXPECT_EQ(p.requestId, 0u);
+    EXPECT_EQ(p.chain, 'L');
+  }
+  // Each text keeps its capacity less one, then a terminator.
+  std::string first = got[0].body.substr(0, 44);
+  EXPECT_EQ(first, front::Be16(0x2441) + front::Be16(40) + std::string(30, 'a') + std::string(1, '\0') +
+                       std::string(8, 'a') + std::string(1, '\0'));
+  EXPECT_EQ(got[1].body.substr(4), std::string(30, 'a' + 90 % 26) + std::string(1, '\0') +
+                                       std::string(8, 'a' + 90 % 26) + std::string(1, '\0'));
+
+  // An empty list still sends one package; 53 exchanges fit one, 54 do not.
+  f.front.ClearRecord();
+  std::vector<CQuarnQbncExchangeField> exchanges(54);
+  memset(exchanges.data(), 'x', exchanges.size() * sizeof(exchanges[0]));
+  EXPECT_EQ(f.api->UnSubscribeForQuoteRsp(nullptr, 3), 0);
+  EXPECT_EQ(f.api->SubscribeMarketDataByExchange(exchanges.data(), 53), 0);
+  EXPECT_EQ(f.api->UnSubscribeMarketDataByExchange(exchanges.data(), 54), 0);
+  ASSERT_TRUE(f.front.WaitForPackages(4));
+  got = f.front.Packages();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].tid, 0x440bu);
+  EXPECT_TRUE(got[0].body.empty());
+  EXPECT_EQ(got[1].tid, 0x4405u);
+  EXPECT_EQ(front::CountFields(got[1].body), 53);
+  EXPECT_EQ(got[2].tid, 0x4407u);
+  EXPECT_EQ(front::CountFields(got[2].body), 53);
+  EXPECT_EQ(front::CountFields(got[3].body), 1);
+  EXPECT_EQ(got[3].body.substr(4 + 9 + 61), "x");  // ExchangeProperty as it is
 }
 
 TEST(ApiEngine, VersionNeedsNoObject) { EXPECT_STREQ(CQuarnQbncUserApi::GetApiVersion(), "20160812.13:00:00"); }
