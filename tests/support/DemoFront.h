@@ -119,14 +119,17 @@ class CDemoFront {
 
   void Handle(CTestFront& front, const front::TPackage& package) {
     std::lock_guard<std::mutex> guard(m_lock);
-    // The client numbers each request series from 1 in every session, and
-    // before its first request it has no responses of that series.
-    if (package.series == 1 && package.number == 1) {
+    // Every connection is a new session: its dialog and query responses are
+    // numbered from 1 again.
+    int connection = front.Accepted();
+    if (connection != m_nConnection) {
+      m_nConnection = connection;
       m_nDialog = 0;
+      m_nQuery = 0;
+      m_nPrivate = -1;
       m_bAuthenticated = false;
       m_strChallenge.clear();
     }
-    if (package.series == 4 && package.number == 1) m_nQuery = 0;
     switch (package.tid) {
       case TID_REQ_AUTHENTICATE: Authenticate(front, package); break;
       case TID_REQ_USER_LOGIN: Login(front, package); break;
@@ -162,7 +165,8 @@ class CDemoFront {
   void Login(CTestFront& front, const front::TPackage& package) {
     CQBNReqUserLoginField request;
     if (!Decode(package.body, &request)) return;
-    // The login tells what the client has of each series: number on from there.
+    // The login tells how much the client has of the private topic: its
+    // notices number on from there.
     m_nPrivate = -1;
     size_t at = 0;
     while (at + 4 <= package.body.size()) {
@@ -173,8 +177,6 @@ class CDemoFront {
         memset(&resume, 0, sizeof(resume));
         CQBNDisseminationField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&resume),
                                                           package.body.data() + at + 4, static_cast<int>(size));
-        if (resume.SequenceSeries == 1) m_nDialog = static_cast<uint32_t>(resume.SequenceNo);
-        if (resume.SequenceSeries == 4) m_nQuery = static_cast<uint32_t>(resume.SequenceNo);
         if (resume.SequenceSeries == 2 && resume.SequenceNo >= 0) m_nPrivate = resume.SequenceNo;
       }
       at += 4 + size;
@@ -241,6 +243,7 @@ class CDemoFront {
   std::string m_strTradingDay;
   std::mt19937 m_random;
   std::string m_strChallenge;
+  int m_nConnection = 0;
   bool m_bAuthenticated = false;
   uint32_t m_nDialog = 0;
   uint32_t m_nQuery = 0;
