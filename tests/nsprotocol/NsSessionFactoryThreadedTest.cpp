@@ -411,3 +411,137 @@ TEST_F(NsExchangeThreaded, DestroyedDuringAnExchange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name server on loopback: for each of its connections it reads the
+// request, answers with the reply and waits for the client to close.
+class CFakeNameServer {
+ public:
+  CFakeNameServer(size_t requestLength, Bytes reply, int connections)
+      : m_nRequestLength(requestLength), m_reply(std::move(reply)) {
+    m_thread = std::thread([this, connections] { Serve(connections); });
+  }
+  ~CFakeNameServer() { m_thread.join(); }
+  std::string Location() const { return m_listener.Location(); }
+  std::vector<Bytes> Requests() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+  }
+  bool WaitServed(size_t count) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::seconds(15), [&] { return m_nServed >= count; });
+  }
+
+ private:
+  void Serve(int connections) {
+    for (int i = 0; i < connections; i++) {
+      int fd = m_listener.Accept();
+      if (fd < 0) return;
+      Bytes request(m_nRequestLength);
+      bool read = ReadExactly(fd, request.data(), request.size());
+      if (read) WriteAll(fd, m_reply.data(), m_reply.size());
+      bool closed = ClosedByPeer(fd, 10000);
+      close(fd);
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (read) m_requests.push_back(request);
+      if (closed) m_nServed++;
+      m_changed.notify_all();
+    }
+  }
+
+  CLoopbackListener m_listener;
+  size_t m_nRequestLength;
+  Bytes m_reply;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<Bytes> m_requests;
+  size_t m_nServed = 0;
+  std::thread m_thread;
+};
+
+Bytes Port(int port) { return Bytes{static_cast<unsigned char>(port & 0xff), static_cast<unsigned char>(port >> 8)}; }
+
+// The factory's reactor and connect thread both running.
+struct CNsRig {
+  CNsRig() {
+    EXPECT_TRUE(api.Create());
+    factory = new CNsTestFactory(&api, &record);
+  }
+  ~CNsRig() {
+    factory->Stop();
+    EXPECT_TRUE(record.WaitFor([](TNsRecord& r) { return r.live == 0; }));
+    api.Stop(0);
+    api.Join();
+    delete factory;
+  }
+  CSelectReactor api;
+  TNsRecord record;
+  CNsTestFactory* factory = nullptr;
+};
+
+// Start asks the name server, which names the front; the front becomes
+// the session.
+TEST(NsSessionFactoryThreaded, NameServerHandsOutTheFront) {
+  CLoopbackListener front;
+  Bytes info(28, 0x5A);
+  CFakeNameServer nameServer(info.size(), Join({{0x01, 0x01, 127, 0, 0, 1}, Port(front.GetPort())}), 1);
+  CNsRig rig;
+  rig.factory->RegisterNameServer(nameServer.Location().c_str());
+  rig.factory->RegisterLumoUserInfo(reinterpret_cast<const char*>(info.data()), static_cast<int>(info.size()));
+  rig.factory->Start();
+  ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return r.connected.size() == 1; }));
+  int accepted = front.Accept();
+  EXPECT_GE(accepted, 0);
+  EXPECT_TRUE(nameServer.WaitServed(1));
+  EXPECT_EQ(nameServer.Requests(), std::vector<Bytes>{info});
+  {
+    std::lock_guard<std::mutex> guard(rig.record.lock);
+    EXPECT_EQ(rig.record.fronts, std::vector<std::string>{"tcp://127.0.0.1:" + std::to_string(front.GetPort())});
+  }
+  EXPECT_EQ(rig.factory->GetSessionCount(), 1);
+  rig.factory->Stop();
+  if (accepted >= 0) {
+    EXPECT_TRUE(ClosedByPeer(accepted));
+    close(accepted);
+  }
+}
+
+// A front that never answers: the end of the exchange and two failed
+// passes make three failures, and the name server is asked again.
+TEST(NsSessionFactoryThreaded, ThirdFrontFailureAsksTheNameServerAgain) {
+  int refusing = UnusedLoopbackPort();
+  CFakeNameServer nameServer(1, Join({{0x01, 0x01, 127, 0, 0, 1}, Port(refusing)}), 2);
+  CNsRig rig;
+  rig.factory->SetRetryInterval(50);
+  rig.factory->RegisterNameServer(nameServer.Location().c_str());
+  rig.factory->RegisterLumoUserInfo("?", 1);
+  rig.factory->Start();
+  ASSERT_TRUE(nameServer.WaitServed(2));
+  rig.factory->Stop();
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  std::string location = "tcp://127.0.0.1:" + std::to_string(refusing);
+  ASSERT_GE(rig.record.fronts.size(), 2u);
+  EXPECT_EQ(rig.record.fronts[0], location);
+  EXPECT_EQ(rig.record.fronts[1], location);
+  // Two failed front passes between the exchanges.
+  ASSERT_GE(rig.record.nameServerConnects.size(), 2u);
+  EXPECT_EQ(rig.record.nameServerConnects[0], 0);
+  EXPECT_EQ(rig.record.nameServerConnects[1], 2);
+  EXPECT_TRUE(rig.record.connected.empty());
+}
+
+// A name server that refuses connections is tried again after the retry
+// delay, not in a loop without pause.
+TEST(NsSessionFactoryThreaded, RefusingNameServerIsRetriedAfterTheDelay) {
+  CNsRig rig;
+  rig.factory->SetRetryInterval(60000);
+  rig.factory->RegisterNameServer(("tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort())).c_str());
+  rig.factory->Start();
+  ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return r.failedPasses >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_EQ(rig.record.failedPasses, 1);
+}
+
+}  // namespace

@@ -23,6 +23,8 @@ struct TNsRecord {
   std::vector<std::string> fronts;
   std::vector<unsigned int> connected;
   std::vector<int> reasons;
+  int failedPasses = 0;  // passes that reached nothing, front or name server
+  std::vector<int> nameServerConnects;  // failedPasses when each came
   int live = 0;
 
   template <class Predicate>
@@ -75,6 +77,23 @@ class CNsTestFactory : public CNsSessionFactory {
     std::lock_guard<std::mutex> guard(m_pRecord->lock);
     m_pRecord->reasons.push_back(reason);
     m_pRecord->changed.notify_all();
+  }
+
+  int HandleEvent(int eventId, unsigned int param, void* data) override {
+    if (eventId == EVENT_CONNECT_FAILED && param == 0) {
+      std::lock_guard<std::mutex> guard(m_pRecord->lock);
+      m_pRecord->failedPasses++;
+      m_pRecord->changed.notify_all();
+    }
+    if (eventId == EVENT_CHANNEL_CONNECTED) {
+      CAPIConnecterManager* nameServers = GetNameServerManager();
+      for (int i = 0; i < nameServers->GetConnecterCount(); i++) {
+        if (nameServers->GetConnecter(i)->GetChannel() != data) continue;
+        std::lock_guard<std::mutex> guard(m_pRecord->lock);
+        m_pRecord->nameServerConnects.push_back(m_pRecord->failedPasses);
+      }
+    }
+    return CNsSessionFactory::HandleEvent(eventId, param, data);
   }
 
  private:
