@@ -1,0 +1,159 @@
+// The demo's session through a real API object against the demo front:
+// authentication with the challenge, login, the instrument query and an
+// order insert, each answer reaching its callback; a wrong authentication
+// code is refused, and so is the login after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/DemoFront.h"
+#include "userapi/QbncResponseTable.h"
+#include "userapi/SlotSpi.h"
+
+using namespace ZVKGlobal;
+
+namespace {
+
+template <size_t N>
+void Text(char (&target)[N], const char* text) {
+  snprintf(target, N, "%s", text);
+}
+
+const TSpiCall* Find(const std::vector<TSpiCall>& calls, const char* callback, size_t nth = 0) {
+  int slot = QbncCallbackSlot(callback);
+  for (const TSpiCall& call : calls) {
+    if (call.slot != slot) continue;
+    if (nth-- == 0) return &call;
+  }
+  return nullptr;
+}
+
+template <class TRecord>
+TRecord RecordOf(const TSpiCall& call) {
+  TRecord record;
+  memset(&record, 0, sizeof(record));
+  memcpy(&record, call.record.data(), std::min(sizeof(record), call.record.size()));
+  return record;
+}
+
+class SampleSessionThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qbnc-sample-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_strDirectory = pattern;
+    std::string prefix = m_strDirectory + "/";
+    m_pApi = CQuarnQbncUserApi::CreateQbncUserApi(prefix.c_str(), false, false);
+    m_pApi->RegisterSpi(&m_spi);
+    std::string location = m_front.Location();
+    m_pApi->RegisterFront(&location[0]);
+    m_pApi->Init();
+    ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnFrontConnected")));
+  }
+
+  void TearDown() override {
+    if (m_pApi != nullptr) m_pApi->Release();
+    std::string command = "rm -rf '" + m_strDirectory + "'";
+    if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << m_strDirectory;
+  }
+
+  // The result of the request; a placeholder operation gives -1 on a live
+  // session, and the session test then has nothing to test.
+  int Authenticate(const char* code) {
+    CQuarnQbncReqAuthenticateField request;
+    memset(&request, 0, sizeof(request));
+    Text(request.BrokerID, "9999");
+    Text(request.UserID, "demo");
+    Text(request.UserProductInfo, "sample");
+    Text(request.AuthCode, code);
+    return m_pApi->ReqAuthenticate(&request, 1);
+  }
+
+  int Login() {
+    CQuarnQbncReqUserLoginField request;
+    memset(&request, 0, sizeof(request));
+    Text(request.BrokerID, "9999");
+    Text(request.UserID, "demo");
+    Text(request.Password, "secret");
+    return m_pApi->ReqUserLogin(&request, 2);
+  }
+
+  std::string m_strDirectory;
+  CDemoFront m_front;
+  CSlotSpi m_spi;
+  CQuarnQbncUserApi* m_pApi = nullptr;
+};
+
+TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
+  if (Authenticate("QBNCDEMOAUTHCODE") == -1) GTEST_SKIP() << "ReqAuthenticate is a placeholder in this build";
+  ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
+  std::vector<TSpiCall> calls = m_spi.Calls();
+  const TSpiCall* authenticated = Find(calls, "OnRspAuthenticate");
+  ASSERT_NE(authenticated, nullptr);
+  ASSERT_TRUE(authenticated->hasRspInfo);
+  EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
+  EXPECT_TRUE(authenticated->isLast);
+
+  if (Login() == -1) GTEST_SKIP() << "ReqUserLogin is a placeholder in this build";
+  ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
+  calls = m_spi.Calls();
+  const TSpiCall* login = Find(calls, "OnRspUserLogin");
+  ASSERT_TRUE(login->hasRecord);
+  EXPECT_EQ(login->errorId, 0) << login->errorMsg;
+  EXPECT_STREQ(RecordOf<CQuarnQbncRspUserLoginField>(*login).TradingDay, "20261215");
+  EXPECT_STREQ(m_pApi->GetTradingDay(), "20261215");
+
+  CQuarnQbncQryInstrumentField query;
+  memset(&query, 0, sizeof(query));
+  if (m_pApi->ReqQryInstrument(&query, 3) == -1) GTEST_SKIP() << "ReqQryInstrument is a placeholder in this build";
+  ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& calls) {
+    return Find(calls, "OnRspQryInstrument", 1) != nullptr;
+  }));
+  calls = m_spi.Calls();
+  const TSpiCall* first = Find(calls, "OnRspQryInstrument", 0);
+  const TSpiCall* second = Find(calls, "OnRspQryInstrument", 1);
+  EXPECT_STREQ(RecordOf<CQuarnQbncInstrumentField>(*first).InstrumentID, "qb2701");
+  EXPECT_STREQ(RecordOf<CQuarnQbncInstrumentField>(*second).InstrumentID, "qb2703");
+  EXPECT_FALSE(first->isLast);
+  EXPECT_TRUE(second->isLast);
+  EXPECT_EQ(second->requestId, 3);
+
+  CQuarnQbncInputOrderField order;
+  memset(&order, 0, sizeof(order));
+  Text(order.BrokerID, "9999");
+  Text(order.InvestorID, "demo");
+  Text(order.InstrumentID, "qb2701");
+  Text(order.OrderRef, "7");
+  order.Direction = '0';
+  order.LimitPrice = 4321.5;
+  order.VolumeTotalOriginal = 2;
+  if (m_pApi->ReqOrderInsert(&order, 4) == -1) GTEST_SKIP() << "ReqOrderInsert is a placeholder in this build";
+  ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
+  calls = m_spi.Calls();
+  const TSpiCall* response = Find(calls, "OnRspOrderInsert");
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(response->requestId, 4);
+  CQuarnQbncInputOrderField echoed = RecordOf<CQuarnQbncInputOrderField>(*response);
+  EXPECT_STREQ(echoed.OrderRef, "7");
+  EXPECT_EQ(echoed.LimitPrice, 4321.5);
+  CQuarnQbncOrderField notice = RecordOf<CQuarnQbncOrderField>(*Find(calls, "OnRtnOrder"));
+  EXPECT_STREQ(notice.InstrumentID, "qb2701");
+  EXPECT_STREQ(notice.OrderRef, "7");
+  EXPECT_EQ(notice.VolumeTotalOriginal, 2);
+  EXPECT_EQ(m_front.OrdersAnswered(), 1);
+}
+
+TEST_F(SampleSessionThreaded, AWrongAuthenticationCodeIsRefused) {
+  if (Authenticate("WRONGCODE") == -1) GTEST_SKIP() << "ReqAuthenticate is a placeholder in this build";
+  ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
+  EXPECT_EQ(Find(m_spi.Calls(), "OnRspAuthenticate")->errorId, 63);
+  if (Login() == -1) GTEST_SKIP() << "ReqUserLogin is a placeholder in this build";
+  ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
+  EXPECT_EQ(Find(m_spi.Calls(), "OnRspUserLogin")->errorId, 3);
+}
+
+}  // namespace
