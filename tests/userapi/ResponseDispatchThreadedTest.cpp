@@ -310,12 +310,13 @@ TEST_F(ResponseDispatchThreaded, ASuccessfulLoginTakesTheLastNewTradingDay) {
 
   // Without a callback object nothing is called, and the day still moves.
   m_pApi->RegisterSpi(nullptr);
-  int before = DialogCount();
   SendDialog(0x3001, RspInfoField(0, "") + LoginField("20261218", 5), 'L', 6);
   SendDialog(0x8001, RspInfoField(0, ""), 'L', 7);
   SendDialog(0xF001, FieldOf(&CQBNOrderField::m_Describe, RecordStream(&CQBNOrderField::m_Describe, 1)), 'L', 0);
-  for (int i = 0; i < 1000 && DialogCount() < before + 3; i++) usleep(5000);
-  ASSERT_EQ(DialogCount(), before + 3);
+  // A package is counted once its dispatch has returned.
+  const int sent = static_cast<int>(m_nDialogNumber);
+  for (int i = 0; i < 1000 && DialogCount() < sent; i++) usleep(5000);
+  ASSERT_EQ(DialogCount(), sent);
   EXPECT_STREQ(m_pApi->GetTradingDay(), "20261218");
   EXPECT_EQ(privateFlow->GetCommPhaseNo(), static_cast<unsigned short>(CDate::DateToLong("20261218")));
   EXPECT_EQ(m_spi.Calls().size(), 7u);
