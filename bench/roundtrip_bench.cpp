@@ -51,8 +51,6 @@ void Report(benchmark::State& state, const char* name, std::vector<double>& samp
 // Bytes of a package on the wire: frame header, compression header, package header, body.
 size_t WireBytes(size_t body) { return 4 + 2 + QBNCHLEN + body; }
 
-size_t g_nRequestBytes = 0;
-size_t g_nResponseBytes = 0;
 
 class CRoundTripSpi : public CQuarnQbncUserSpi {
  public:
@@ -80,6 +78,20 @@ std::string OrderInsertAnswer(const front::TPackage& request, uint32_t number) {
   return front::DataFrame(answer);
 }
 
+// The request: one InputOrder field; the response: the same behind the
+// response information.
+front::TPackage OrderInsertRequest() {
+  front::TPackage request;
+  request.series = 1;
+  request.tid = 0x4000;
+  request.body = front::Field(CQBNInputOrderField::m_Describe.FieldID,
+                              std::string(static_cast<size_t>(CQBNInputOrderField::m_Describe.StreamSize), '\0'));
+  return request;
+}
+
+size_t RequestBytes() { return WireBytes(OrderInsertRequest().body.size()); }
+size_t ResponseBytes() { return OrderInsertAnswer(OrderInsertRequest(), 1).size(); }
+
 void BM_LibraryRoundTrip(benchmark::State& state) {
   char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
   if (mkdtemp(directory) == nullptr) {
@@ -93,10 +105,7 @@ void BM_LibraryRoundTrip(benchmark::State& state) {
     uint32_t number = 0;
     front.SetPackageHandler([&number](CTestFront& f, const front::TPackage& request) {
       if (request.tid != 0x4000) return;
-      std::string frame = OrderInsertAnswer(request, ++number);
-      g_nRequestBytes = WireBytes(request.body.size());
-      g_nResponseBytes = frame.size();
-      f.Send(frame);
+      f.Send(OrderInsertAnswer(request, ++number));
     });
     CRoundTripSpi spi;
     CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
@@ -116,9 +125,13 @@ void BM_LibraryRoundTrip(benchmark::State& state) {
     order.VolumeTotalOriginal = 1;
 
     int expected = 0;
+    bool refused = false;
     auto roundTrip = [&]() -> bool {
       expected++;
-      if (api->ReqOrderInsert(&order, expected) != 0) return false;
+      if (api->ReqOrderInsert(&order, expected) != 0) {
+        refused = true;
+        return false;
+      }
       auto deadline = TClock::now() + std::chrono::seconds(5);
       while (spi.responses.load(std::memory_order_acquire) < expected) {
         if (TClock::now() > deadline) return false;
@@ -136,7 +149,7 @@ void BM_LibraryRoundTrip(benchmark::State& state) {
     }
     api->RegisterSpi(nullptr);
     api->Release();
-    if (!ok) state.SkipWithError("an order insert was not answered");
+    if (!ok) state.SkipWithError(refused ? "ReqOrderInsert refused the request" : "an order insert was not answered");
   }
   std::string command = "rm -rf '" + std::string(directory) + "'";
   if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
@@ -168,10 +181,6 @@ bool WriteAll(int fd, const char* buffer, size_t length) {
 // order insert's size out, an answer of the response's size back, one
 // thread at each end.
 void BM_RawTcpPingPong(benchmark::State& state) {
-  if (g_nRequestBytes == 0) {
-    state.SkipWithError("needs the library round trip first, for the byte counts");
-    return;
-  }
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   struct sockaddr_in address;
   memset(&address, 0, sizeof(address));
@@ -196,8 +205,8 @@ void BM_RawTcpPingPong(benchmark::State& state) {
   int on = 1;
   setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
   setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-  std::string request(g_nRequestBytes, 'q');
-  std::string response(g_nResponseBytes, 'r');
+  std::string request(RequestBytes(), 'q');
+  std::string response(ResponseBytes(), 'r');
   std::thread peer([&] {
     std::string in(request.size(), '\0');
     while (ReadAll(server, &in[0], in.size()) && WriteAll(server, response.data(), response.size())) {
@@ -235,7 +244,7 @@ int main(int argc, char** argv) {
   auto library = g_latencies.find("library");
   auto raw = g_latencies.find("raw");
   if (library != g_latencies.end() && raw != g_latencies.end() && raw->second.median > 0 && raw->second.p99 > 0) {
-    printf("round trip of %zu bytes out, %zu back\n", g_nRequestBytes, g_nResponseBytes);
+    printf("round trip of %zu bytes out, %zu back\n", RequestBytes(), ResponseBytes());
     printf("library: median %.1f us, p99 %.1f us\n", library->second.median, library->second.p99);
     printf("raw TCP: median %.1f us, p99 %.1f us\n", raw->second.median, raw->second.p99);
     printf("library / raw TCP: median %.2fx (goal: within 1.5x), p99 %.2fx\n", library->second.median / raw->second.median,
