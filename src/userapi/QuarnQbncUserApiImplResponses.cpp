@@ -1,6 +1,5 @@
 // The dispatch of received packages by TID, and the response handlers.
 #include <cstring>
-#include <type_traits>
 
 #include "qbndata/QbnData.h"
 #include "userapi/QbncResponseTable.h"
@@ -45,19 +44,21 @@ void CQuarnQbncUserApiImpl::HandleResponse(CQBNCPackage* package, unsigned short
   static_assert(sizeof(kPlainHandlers) / sizeof(kPlainHandlers[0]) == g_nQbncCallbackCount,
                 "one plain handler per callback slot");
 
-  // An exact match of the TID; a duplicate TID does not compile.
+  // An exact match of the TID; a duplicate TID does not compile, nor does a
+  // row whose callback has no plain handler.
+#define QBNC_PLAIN_CASE(tid, slot)                                                             \
+  case tid: {                                                                                  \
+    constexpr int kSlot = slot;                                                                \
+    static_assert(kSlot >= 0 && kPlainHandlers[kSlot] != nullptr, "a callback of the shapes"); \
+    (this->*kPlainHandlers[kSlot])(package, series);                                          \
+    return;                                                                                    \
+  }
   switch (package->m_QBNCHeader.TransactionId) {
-#define QBNC_REQUEST(operation, record, requestTid, responseTid, flow)                                 \
-  case responseTid:                                                                                    \
-    (this->*kPlainHandlers[std::integral_constant<int, QbncResponseSlot(#operation)>::value])(package, \
-                                                                                               series); \
-    return;
+#define QBNC_REQUEST(operation, record, requestTid, responseTid, flow) \
+  QBNC_PLAIN_CASE(responseTid, QbncResponseSlot(#operation))
 #include "userapi/QbncRequests.def"
 #undef QBNC_REQUEST
-#define QBNC_RESPONSE(tid, callback)                                                                         \
-  case tid:                                                                                                  \
-    (this->*kPlainHandlers[std::integral_constant<int, QbncCallbackSlot(#callback)>::value])(package, series); \
-    return;
+#define QBNC_RESPONSE(tid, callback) QBNC_PLAIN_CASE(tid, QbncCallbackSlot(#callback))
 #define QBNC_RESPONSE_OWN(tid, handler) \
   case tid:                             \
     handler(package, series);           \
@@ -70,6 +71,7 @@ void CQuarnQbncUserApiImpl::HandleResponse(CQBNCPackage* package, unsigned short
 #undef QBNC_RESPONSE
 #undef QBNC_RESPONSE_OWN
 #undef QBNC_RESPONSE_ENGINE
+#undef QBNC_PLAIN_CASE
     default:
       // Not a package for the application: ignored.
       return;
