@@ -31,8 +31,9 @@ class CRecordingSpi : public ZVKGlobal::CQuarnQbncUserSpi {
     bool isLast;
   };
 
-  // Runs on the API thread inside OnFrontDisconnected, before it is counted.
+  // Run on the API thread inside the callbacks, before they are recorded.
   std::function<void(int)> onDisconnected;
+  std::function<void()> onAuthenticate;
 
   void OnFrontConnected() override {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -47,6 +48,7 @@ class CRecordingSpi : public ZVKGlobal::CQuarnQbncUserSpi {
   }
   void OnRspAuthenticate(ZVKGlobal::CQuarnQbncRspAuthenticateField* record, ZVKGlobal::CQuarnQbncRspInfoField* info,
                          int requestId, bool isLast) override {
+    if (onAuthenticate) onAuthenticate();
     TAuthResult result;
     memset(&result, 0, sizeof(result));
     result.hasRecord = record != nullptr;
@@ -123,7 +125,12 @@ class CTempDirectory {
 // The API object against the front; Start registers and connects it.
 class CApiOnFront {
  public:
-  CApiOnFront() { api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false); }
+  // Makes the API object on the flow prefix; the factory's by default.
+  typedef std::function<ZVKGlobal::CQuarnQbncUserApi*(const std::string& prefix)> TMaker;
+
+  explicit CApiOnFront(const TMaker& make = TMaker()) {
+    api = make ? make(dir.Prefix()) : ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
+  }
   ~CApiOnFront() {
     if (api != nullptr) api->Release();
   }

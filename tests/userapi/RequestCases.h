@@ -124,6 +124,60 @@ inline std::string CompareStream(const std::string& stream, const CRecordBytes& 
   return std::string();
 }
 
+// The packed stream of a record, written by the same rules.
+inline std::string EncodeStream(const CRecordBytes& record, const TMembers& members) {
+  std::string stream;
+  const unsigned char* data = record.Data();
+  for (const TMember& m : members)
+    for (size_t i = 0; i < m.size; i++)
+      stream += static_cast<char>(m.width == 0 ? data[m.offset + i] : data[m.offset + m.size - 1 - i]);
+  return stream;
+}
+
+// A record read from its stream; bytes no member covers stay zero, and a
+// short stream leaves the members it does not reach zero.
+inline void DecodeStream(const std::string& stream, CRecordBytes& record, const TMembers& members) {
+  unsigned char* data = record.Data();
+  memset(data, 0, record.Size());
+  size_t at = 0;
+  for (const TMember& m : members) {
+    for (size_t i = 0; i < m.size && at + i < stream.size(); i++) {
+      unsigned char b = static_cast<unsigned char>(stream[at + i]);
+      if (m.width == 0)
+        data[m.offset + i] = b;
+      else
+        data[m.offset + m.size - 1 - i] = b;
+    }
+    at += m.size;
+  }
+}
+
+// A typed view of a record's bytes.
+template <typename T>
+T* As(CRecordBytes& record) {
+  return reinterpret_cast<T*>(record.Data());
+}
+
+struct TField {
+  unsigned id;
+  std::string stream;
+};
+
+// The fields of a package body; a field whose length runs past the body
+// ends the list.
+inline std::vector<TField> Fields(const std::string& body) {
+  std::vector<TField> fields;
+  size_t at = 0;
+  while (at + 4 <= body.size()) {
+    unsigned id = (static_cast<unsigned char>(body[at]) << 8) | static_cast<unsigned char>(body[at + 1]);
+    size_t size = (static_cast<unsigned char>(body[at + 2]) << 8) | static_cast<unsigned char>(body[at + 3]);
+    if (at + 4 + size > body.size()) break;
+    fields.push_back({id, body.substr(at + 4, size)});
+    at += 4 + size;
+  }
+  return fields;
+}
+
 }  // namespace requestcases
 
 #endif
