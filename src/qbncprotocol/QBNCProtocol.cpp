@@ -4,7 +4,9 @@
 
 CQBNCPubEndPoint::CQBNCPubEndPoint(CReadOnlyFlow* flow, unsigned short series, int startId, CProtocol* protocol)
     : m_nSequenceSeries(series), m_pFlow(flow), m_pProtocol(protocol) {
-  m_package.ConstructAllocate(QBNC_PACKAGE_BUFFER_SIZE, QBNC_PUB_HEAD_ROOM);
+  // A flow holds whole packages, header included: the window takes the
+  // largest body behind its header.
+  m_package.ConstructAllocate(QBNC_PACKAGE_BUFFER_SIZE + QBNCHLEN, QBNC_PUB_HEAD_ROOM);
   m_reader.AttachFlow(flow, startId);
 }
 

@@ -52,7 +52,7 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
   m_mapSubscriber[kQuerySeries] = new CQuarnQbncUserSubscriber(this, m_pQueryRspFlow, kQuerySeries);
   m_pMarketDataFlowManager = new CQuarnMarketDataFlowManager(flowPath);
   const char* day = CDate::LongToDate(static_cast<unsigned short>(m_pTradingDayFlow->GetCommPhaseNo()));
-  if (day != nullptr) strncpy(m_szTradingDay, day, 8);
+  if (day != nullptr) memcpy(m_szTradingDay, day, strnlen(day, 8));
   m_szTradingDay[8] = '\0';
   m_bUseUdp = useUdp;
   m_bUseMulticast = useMulticast;
@@ -87,33 +87,28 @@ CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bo
   return flow;
 }
 
-namespace {
-// Release from inside a callback cannot wait for the thread it runs on:
-// the teardown then runs on a thread of its own once the callback returns.
-void ReleaseFrom(CQuarnQbncUserApiImplBase* api, CSelectReactor* reactor, void (*finish)(CQuarnQbncUserApiImplBase*)) {
-  reactor->Stop(0);
-  reactor->Join();
-  finish(api);
-}
-}  // namespace
-
 void CQuarnQbncUserApiImplBase::Release() {
+  // Called from a callback, on the API thread itself, Release cannot wait
+  // for that thread: the teardown runs on a thread of its own and finishes
+  // once the callback has returned.
+  if (m_pReactor->IsRunning() && m_pReactor->IsCurrentThread()) {
+    std::thread([this] { Teardown(); }).detach();
+    return;
+  }
+  Teardown();
+}
+
+void CQuarnQbncUserApiImplBase::Teardown() {
   // No connection may be handed over while the object is torn down: the
   // connect thread ends before anything else.
   StopConnectThread();
   CSelectReactor* reactor = m_pReactor;
-  void (*finish)(CQuarnQbncUserApiImplBase*) = [](CQuarnQbncUserApiImplBase* api) {
-    CSelectReactor* own = api->m_pReactor;
-    // Deleted without a disconnect callback.
-    api->DeleteSessions();
-    delete api;
-    delete own;
-  };
-  if (reactor->IsRunning() && reactor->IsCurrentThread()) {
-    std::thread(ReleaseFrom, this, reactor, finish).detach();
-    return;
-  }
-  ReleaseFrom(this, reactor, finish);
+  reactor->Stop(0);
+  reactor->Join();
+  // Deleted without a disconnect callback.
+  DeleteSessions();
+  delete this;
+  delete reactor;
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
@@ -142,8 +137,8 @@ void CQuarnQbncUserApiImplBase::RegisterLumoUserInfo(CQuarnQbncLumoUserInfoField
   // BrokerID 11, UserID 16, LoginMode 1, each text terminated.
   char info[28];
   memset(info, 0, sizeof(info));
-  strncpy(info, record->BrokerID, 10);
-  strncpy(info + 11, record->UserID, 15);
+  memcpy(info, record->BrokerID, strnlen(record->BrokerID, 10));
+  memcpy(info + 11, record->UserID, strnlen(record->UserID, 15));
   info[27] = record->LoginMode;
   CNsSessionFactory::RegisterLumoUserInfo(info, static_cast<int>(sizeof(info)));
 }
@@ -212,7 +207,7 @@ bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
   // The day is its first eight characters, whatever follows them.
   char day[9];
   memset(day, 0, sizeof(day));
-  strncpy(day, tradingDay, 8);
+  memcpy(day, tradingDay, strnlen(tradingDay, 8));
   CLockGuard<CMutex> guard(m_lockRequest);
   if (strcmp(day, m_szTradingDay) == 0) return false;
   memcpy(m_szTradingDay, day, sizeof(day));
@@ -378,13 +373,5 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
 void CQuarnQbncUserApiImplBase::OnIntlRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
 
 void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
-
-// Market-data subscriptions come with the market-data caches.
-int CQuarnQbncUserApiImplBase::SubscribeMarketData(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::UnSubscribeMarketData(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::SubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::UnSubscribeForQuoteRsp(CQuarnQbncSpecificInstrumentField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::SubscribeMarketDataByExchange(CQuarnQbncExchangeField*, int) { return -1; }
-int CQuarnQbncUserApiImplBase::UnSubscribeMarketDataByExchange(CQuarnQbncExchangeField*, int) { return -1; }
 
 }  // namespace ZVKGlobal

@@ -21,7 +21,7 @@
 #include "userapi/QuarnQbncUserSubscriber.h"
 #include "userapi/QuarnUserFlow.h"
 
-class CQBNCmplDepthMarketDataField;
+struct CQBNMulticastGroupInfoField;
 
 namespace ZVKGlobal {
 
@@ -93,6 +93,9 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // phase, and the day is stored. True when the day changed.
   bool TakeTradingDay(const char* tradingDay);
 
+  // Tells the front that the announced multicast group delivers.
+  void NotifyMulticastChannelReady(CQBNMulticastGroupInfoField* groupInfo);
+
   // Incremental depth market data; built with the market-data caches.
   void OnIntlRtnDepthMarketData(CQBNCPackage* package, unsigned short series);
   void OnIntlRtnCmplDepthMarketData(CQBNCPackage* package, unsigned short series);
@@ -134,6 +137,12 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   int m_nChannel;
 
  private:
+  // The six subscription operations: each record as one field, as many
+  // packages as the records need, all sent at once.
+  template <typename TRecord, typename TPublic>
+  int SendSubscription(unsigned int tid, TPublic* list, int count);
+  // Release's work: connect thread, API thread, sessions, object, reactor.
+  void Teardown();
   CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);
   void SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
                       QUARN_TE_RESUME_TYPE resumeType);

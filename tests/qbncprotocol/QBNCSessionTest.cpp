@@ -105,6 +105,23 @@ TEST_F(QBNCSessionTest, PublishesFortyPackagesPerSeriesEachTimeTheSendBufferHasD
   EXPECT_EQ(sent.back().number, 101u);
 }
 
+TEST_F(QBNCSessionTest, PublishesTheLargestPackageARequestCanBe) {
+  // A body filled to the last byte the field set allows, behind its header.
+  CQBNCPackage package;
+  package.ConstructAllocate(QBNC_PACKAGE_BUFFER_SIZE, 20);
+  package.PreparePackage(0x4001, 'L', 0x14);
+  ASSERT_NE(package.AllocField(0x7e01, QBNC_PACKAGE_BUFFER_SIZE - 5), nullptr);
+  ASSERT_EQ(package.MakePackage(), 0);
+  ASSERT_EQ(package.Length(), QBNCHLEN + QBNC_PACKAGE_BUFFER_SIZE - 1);
+  CCachedFlow flow(false, 0, 10000);
+  ASSERT_GE(flow.Append(package.Address(), package.Length()), 0);
+  m_session->Publish(&flow, 1, 0);
+  Poll();
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body.size(), static_cast<size_t>(QBNC_PACKAGE_BUFFER_SIZE - 1));
+}
+
 TEST_F(QBNCSessionTest, PublishingFromAnIdStartsThere) {
   CCachedFlow flow(false, 0, 4000);
   for (int i = 0; i < 3; i++) AppendPackage(&flow, 0x4001, static_cast<unsigned>(i));

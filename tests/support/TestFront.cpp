@@ -177,6 +177,15 @@ bool CTestFront::WaitForPackages(size_t count, int timeout) {
   return WaitFor([this, count] { return m_packages.size() >= count; }, timeout);
 }
 
+bool CTestFront::WaitForAccepted(int count, int timeout) {
+  return WaitFor([this, count] { return m_nAccepted >= count; }, timeout);
+}
+
+int CTestFront::Accepted() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_nAccepted;
+}
+
 bool CTestFront::WaitForClose(int timeout) {
   return WaitFor([this] { return m_bPeerClosed; }, timeout);
 }

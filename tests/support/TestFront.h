@@ -43,6 +43,9 @@ class CTestFront {
   // Bounded waits (milliseconds); false when the time ran out.
   bool WaitForFrames(size_t count, int timeout = 5000);
   bool WaitForPackages(size_t count, int timeout = 5000);
+  // Until count connections have been accepted in all.
+  bool WaitForAccepted(int count, int timeout = 5000);
+  int Accepted();
   // Until the current connection is closed, by either side.
   bool WaitForClose(int timeout = 5000);
 
