@@ -20,7 +20,9 @@
 #include "QuarnQbncUserApi.h"
 #include "support/TestFront.h"
 
-class CRecordingSpi : public ZVKGlobal::CQuarnQbncUserSpi {
+namespace requesttests {
+
+class CRequestSpi : public ZVKGlobal::CQuarnQbncUserSpi {
  public:
   struct TAuthResult {
     bool hasRecord;
@@ -148,8 +150,10 @@ class CApiOnFront {
 
   CTempDirectory dir;
   CTestFront front;
-  CRecordingSpi spi;
+  CRequestSpi spi;
   ZVKGlobal::CQuarnQbncUserApi* api = nullptr;
 };
+
+}  // namespace requesttests
 
 #endif

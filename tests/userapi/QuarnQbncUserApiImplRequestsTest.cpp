@@ -12,6 +12,7 @@
 #include "userapi/RequestCases.h"
 
 using requestcases::AllRequests;
+using requesttests::CApiOnFront;
 using requestcases::CRecordBytes;
 using requestcases::TMembers;
 using requestcases::TRequestCase;

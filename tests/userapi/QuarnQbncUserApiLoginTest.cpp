@@ -17,6 +17,7 @@
 #include "userapi/RequestCases.h"
 
 using namespace requestcases;
+using namespace requesttests;
 using ZVKGlobal::CQuarnQbncReqAuthenticateField;
 using ZVKGlobal::CQuarnQbncReqUserLoginField;
 
@@ -303,7 +304,7 @@ TEST_P(AuthenticationThreaded, AnswersTheChallengeAndReportsOnlyTheResult) {
 
   ASSERT_TRUE(m.spi.WaitAuth(1));
   ASSERT_TRUE(m.front.WaitForPackages(3));  // two authentication requests and the login
-  std::vector<CRecordingSpi::TAuthResult> results = m.spi.Auth();
+  std::vector<CRequestSpi::TAuthResult> results = m.spi.Auth();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_TRUE(results[0].hasRecord);
   EXPECT_EQ(Text(results[0].record.BrokerID, 11), "front-brk");
@@ -394,7 +395,7 @@ TEST(AuthenticationResponsesThreaded, OnlyResultsAreReportedAndTheLastOneOfTheLa
 
   ASSERT_TRUE(m.spi.WaitAuth(5));
   ASSERT_TRUE(m.front.WaitForPackages(1));
-  std::vector<CRecordingSpi::TAuthResult> results = m.spi.Auth();
+  std::vector<CRequestSpi::TAuthResult> results = m.spi.Auth();
   ASSERT_EQ(results.size(), 5u);
   EXPECT_FALSE(results[0].hasRecord);
   ASSERT_TRUE(results[0].hasInfo);
@@ -405,7 +406,7 @@ TEST(AuthenticationResponsesThreaded, OnlyResultsAreReportedAndTheLastOneOfTheLa
   const bool last[] = {false, false, false, true};
   for (int i = 0; i < 4; i++) {
     SCOPED_TRACE(users[i]);
-    const CRecordingSpi::TAuthResult& r = results[1 + i];
+    const CRequestSpi::TAuthResult& r = results[1 + i];
     EXPECT_TRUE(r.hasRecord);
     EXPECT_EQ(Text(r.record.UserID, 16), users[i]);
     EXPECT_EQ(r.hasInfo, i >= 2);
