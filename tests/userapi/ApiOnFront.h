@@ -137,7 +137,8 @@ class CApiOnFront {
     if (api != nullptr) api->Release();
   }
   // Registers the callback object and the front, starts and waits for the
-  // first OnFrontConnected.
+  // first OnFrontConnected and for the front to hold the connection (it
+  // has the session's first frame).
   bool Start() {
     api->RegisterSpi(&spi);
     std::string location = front.Location();
@@ -145,7 +146,7 @@ class CApiOnFront {
     text.push_back('\0');
     api->RegisterFront(text.data());
     api->Init();
-    return spi.WaitConnected(1);
+    return spi.WaitConnected(1) && front.WaitForFrames(1);
   }
 
   CTempDirectory dir;
