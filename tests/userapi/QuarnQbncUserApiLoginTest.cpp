@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include "userapi/ApiOnFront.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 #include "userapi/RequestCases.h"
+#include "userapi/VethNamespace.h"
 
 using namespace requestcases;
 using namespace requesttests;
@@ -167,6 +173,89 @@ INSTANTIATE_TEST_SUITE_P(
                       TResumeCase{"NowAndStart", 2, 0, {{1, 0}, {2, -1}, {3, 0}, {4, 0}}},
                       TResumeCase{"PublicOnly", -1, 1, {{1, 0}, {3, 9}, {4, 0}}}),
     [](const ::testing::TestParamInfo<TResumeCase>& info) { return std::string(info.param.name); });
+
+// The login of a session over a veth end carries that end's hardware
+// address. In a child process, in a network namespace of its own.
+int LoginOnVethChild(int report) {
+  using namespace vethnamespace;
+  std::string why;
+  bool sysfs = false;
+  if (!Enter(&why, &sysfs)) {
+    Say(report, why);
+    return kSkip;
+  }
+  bool ok = true;
+  for (const TEnd& end : kEnds) {
+    // A bare listener on the end's address: the login is the only package
+    // the front needs to see.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address;
+    memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, end.address, &address.sin_addr);
+    socklen_t length = sizeof(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      Say(report, std::string("no listener on ") + end.address + "\n");
+      return 1;
+    }
+    std::string location = std::string("tcp://") + end.address + ":" + std::to_string(ntohs(address.sin_port));
+    CTempDirectory dir;
+    CRequestSpi spi;
+    ZVKGlobal::CQuarnQbncUserApi* api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
+    api->RegisterSpi(&spi);
+    std::vector<char> text(location.begin(), location.end());
+    text.push_back('\0');
+    api->RegisterFront(text.data());
+    api->Init();
+    pollfd waiting = {listener, POLLIN, 0};
+    int connection = poll(&waiting, 1, 5000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+    std::string mac = "(no login)";
+    if (connection >= 0 && spi.WaitConnected(1)) {
+      CQuarnQbncReqUserLoginField login;
+      memset(&login, 0, sizeof(login));
+      if (api->ReqUserLogin(&login, 3) == 0) {
+        front::CFrameReader reader;
+        bool found = false;
+        pollfd reading = {connection, POLLIN, 0};
+        while (!found && poll(&reading, 1, 5000) == 1) {
+          char buffer[4096];
+          ssize_t n = read(connection, buffer, sizeof(buffer));
+          if (n <= 0) break;
+          reader.Append(buffer, static_cast<size_t>(n));
+          front::TFrame frame;
+          while (!found && reader.Next(frame)) {
+            front::TPackage p;
+            if (frame.type != 2 || !front::ParseDataContent(frame.content, p) || p.tid != kTidReqUserLogin) continue;
+            std::vector<TField> fields = Fields(p.body);
+            if (fields.empty() || fields[0].id != kFidReqUserLogin) continue;
+            CRecordBytes sent(sizeof(CQuarnQbncReqUserLoginField));
+            DecodeStream(fields[0].stream, sent, Members(&MembersOfReqUserLogin));
+            mac = Text(As<CQuarnQbncReqUserLoginField>(sent)->MacAddress, 21);
+            found = true;
+          }
+        }
+      }
+    }
+    api->Release();
+    if (connection >= 0) close(connection);
+    close(listener);
+    if (mac != end.mac) {
+      Say(report, std::string(end.name) + ": " + mac + "\n");
+      ok = false;
+    }
+  }
+  return ok ? 0 : 1;
+}
+
+TEST(LoginOnVethThreaded, CarriesTheHardwareAddressOfTheSessionsInterface) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+  if (system("ip -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ip tool";
+  std::string report;
+  int code = vethnamespace::RunInChild(&LoginOnVethChild, &report);
+  if (code == vethnamespace::kSkip) GTEST_SKIP() << report;
+  EXPECT_EQ(code, 0) << report;
+}
 
 // ---- Authentication ----
 
