@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -299,6 +304,58 @@ TEST_F(RequestOperationsThreaded, ConcurrentRequestsArriveWhole) {
     ExpectPackageOf(p, t == 0 ? big : small, records[t], static_cast<int>(p.requestId));
     if (HasFailure()) break;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A front that accepts and never reads: the session's socket fills, the
+// publisher stops, and the request flows fill up behind it.
+TEST(RequestFlowFullThreaded, RefusesWithTheFlowFullCodeOnceTenThousandWait) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  int small = 4096;
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string location = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  requesttests::CTempDirectory dir;
+  requesttests::CRequestSpi spi;
+  ZVKGlobal::CQuarnQbncUserApi* api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
+  api->RegisterSpi(&spi);
+  std::vector<char> text(location.begin(), location.end());
+  text.push_back('\0');
+  api->RegisterFront(text.data());
+  api->Init();
+  pollfd waiting = {listener, POLLIN, 0};
+  int connection = poll(&waiting, 1, 5000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+  EXPECT_GE(connection, 0);
+  EXPECT_TRUE(spi.WaitConnected(1));
+
+  // Each flow takes requests until ten thousand wait unsent behind what
+  // the socket holds, then refuses every further one.
+  for (const char* name : {"ReqOpenAccountByFuture", "ReqQryOrder"}) {
+    SCOPED_TRACE(name);
+    const TRequestCase& c = Find(name);
+    CRecordBytes record = VariedRecord(c, 9);
+    int accepted = 0;
+    int result = 0;
+    while (accepted < 200000 && (result = Call(api, c, record, accepted)) == 0) accepted++;
+    EXPECT_EQ(result, ZVKGlobal::QUARN_REQUEST_FLOW_FULL);
+    EXPECT_GE(accepted, 10000);
+    EXPECT_EQ(Call(api, c, record, -1), ZVKGlobal::QUARN_REQUEST_FLOW_FULL);
+  }
+  api->Release();
+  if (connection >= 0) close(connection);
+  close(listener);
 }
 
 }  // namespace
