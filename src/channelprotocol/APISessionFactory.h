@@ -171,6 +171,7 @@ class CAPISessionFactory : public CEventHandler, public CSessionCallback {
   CSelectReactor* GetConnectReactor() { return &m_connectThread; }
   // Seam: the delay after a failed pass, before Start.
   void SetRetryInterval(int milliseconds) { m_nRetryMs = milliseconds; }
+  int GetRetryInterval() const { return m_nRetryMs; }
 
  protected:
   // Aborts the passes of every connecter manager on the connect thread.
