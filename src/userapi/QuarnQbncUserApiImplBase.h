@@ -43,6 +43,7 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   void RegisterFront(char* location) override;
   void RegisterNameServer(char* location) override;
   void RegisterLumoUserInfo(CQuarnQbncLumoUserInfoField* record) override;
+  using CNsSessionFactory::RegisterLumoUserInfo;
   void RegisterSpi(CQuarnQbncUserSpi* spi) override;
   int SubscribeMarketData(CQuarnQbncSpecificInstrumentField* instruments, int count) override;
   int UnSubscribeMarketData(CQuarnQbncSpecificInstrumentField* instruments, int count) override;

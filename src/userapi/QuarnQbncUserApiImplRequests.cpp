@@ -1,11 +1,37 @@
+#include <cstring>
+
+#include "qbndata/QbnData.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
 namespace ZVKGlobal {
 
-// Placeholder bodies until the request operations are built.
-#define QBNC_REQUEST(name, record, tid, rsp, flow) \
-  int CQuarnQbncUserApiImpl::name(CQuarnQbnc##record##Field*, int) { return -1; }
+namespace {
+const unsigned char kRequestChain = 'L';
+}  // namespace
+
+// Every record-carrying request has the same body: the caller's record,
+// copied as it is into the internal record of the same layout, becomes the
+// one field of the shared request package, which then goes to the session's
+// dialog or query flow. The flow's answer is the request's result.
+#define QBNC_SUBMIT_DIALOG RequestToDialogFlow
+#define QBNC_SUBMIT_QUERY RequestToQueryFlow
+#define QBNC_REQUEST(name, record, tid, rsp, flow)                                  \
+  int CQuarnQbncUserApiImpl::name(CQuarnQbnc##record##Field* pRecord, int requestId) { \
+    static_assert(sizeof(CQuarnQbnc##record##Field) == sizeof(CQBN##record##Field),     \
+                  "public and internal records differ");                               \
+    m_lockRequest.Lock();                                                              \
+    m_ReqPackage.PreparePackage(tid, kRequestChain, QBNC_PACKAGE_VERSION);             \
+    m_ReqPackage.m_QBNCHeader.RequestId = static_cast<unsigned int>(requestId);        \
+    CQBN##record##Field field;                                                         \
+    memcpy(static_cast<void*>(&field), pRecord, sizeof(field));                        \
+    m_ReqPackage.AddField(&CQBN##record##Field::m_Describe, &field);                   \
+    int result = QBNC_SUBMIT_##flow();                                                 \
+    m_lockRequest.UnLock();                                                            \
+    return result;                                                                     \
+  }
 #include "userapi/QbncRequests.def"
 #undef QBNC_REQUEST
+#undef QBNC_SUBMIT_DIALOG
+#undef QBNC_SUBMIT_QUERY
 
 }  // namespace ZVKGlobal

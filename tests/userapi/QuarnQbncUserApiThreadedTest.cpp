@@ -186,7 +186,9 @@ TEST_F(ApiEngineThreaded, RequestsMadeInTheDisconnectCallbackAreRefused) {
   api->Init();
   ASSERT_TRUE(f.front.WaitForFrames(1));
   f.front.Close();
-  ASSERT_TRUE(retrying.WaitFor("OnFrontDisconnected 4097 -1"));
+  EXPECT_TRUE(retrying.WaitFor("OnFrontDisconnected 4097 -1"));
+  // The callback object dies with the test: the API object goes first.
+  f.Release();
 }
 
 time_t g_now = 1000;
