@@ -43,13 +43,27 @@ void CQuarnQbncUserApiImpl::HandleResponse(CQBNCPackage* package, unsigned short
   };
   static_assert(sizeof(kPlainHandlers) / sizeof(kPlainHandlers[0]) == g_nQbncCallbackCount,
                 "one plain handler per callback slot");
+  // The same as data the compilers can test at build time.
+  static constexpr bool kHasPlainHandler[] = {
+#define QBNC_SPI_PLAIN(name, parameters, arguments) false,
+#define QBNC_SPI_RSP(name, record) true,
+#define QBNC_SPI_RTN(name, record) true,
+#define QBNC_SPI_ERRRTN(name, record) true,
+#define QBNC_SPI_ERROR(name) true,
+#include "userapi/QbncCallbacks.def"
+#undef QBNC_SPI_PLAIN
+#undef QBNC_SPI_RSP
+#undef QBNC_SPI_RTN
+#undef QBNC_SPI_ERRRTN
+#undef QBNC_SPI_ERROR
+  };
 
   // An exact match of the TID; a duplicate TID does not compile, nor does a
   // row whose callback has no plain handler.
 #define QBNC_PLAIN_CASE(tid, slot)                                                             \
   case tid: {                                                                                  \
     constexpr int kSlot = slot;                                                                \
-    static_assert(kSlot >= 0 && kPlainHandlers[kSlot] != nullptr, "a callback of the shapes"); \
+    static_assert(kSlot >= 0 && kHasPlainHandler[kSlot], "a callback of the shapes");          \
     (this->*kPlainHandlers[kSlot])(package, series);                                          \
     return;                                                                                    \
   }
