@@ -64,6 +64,7 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // class. Runs on the API reactor thread with no engine lock held.
   virtual void HandleResponse(CQBNCPackage* package, unsigned short series) = 0;
   int HandlePackage(CQBNCPackage* package, CQBNCSession* session) override;
+  using CNsSessionFactory::HandlePackage;
   CSession* CreateSession(CChannel* channel, bool isPassive) override;
   void OnSessionConnected(CSession* session) override;
   void OnSessionDisconnected(CSession* session, int reason) override;
