@@ -10,6 +10,7 @@ if [ $# -eq 2 ]; then
   front_program=$1
   client_program=$2
 else
+  scripts/install-deps.sh
   build_dir=${BUILD_DIR:-build}
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build_dir" -j 4 --target qbnc_test_front qbnc_sample_client >/dev/null

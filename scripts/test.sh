@@ -5,6 +5,7 @@
 #   CTEST_ARGS  extra arguments for ctest (for example -R Threaded)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBNC_SANITIZE="${SANITIZE:-}"
