@@ -94,14 +94,7 @@ void CNsSessionFactory::OnTimer(int timerId) {
     return;
   }
   // The name server did not answer in time.
-  KillTimer(TIMER_NS_REPLY);
-  m_pNameServerManager->OnDisconnect(m_pNsChannel);
-  m_pNsChannel = nullptr;
-  if (m_pNsSession != nullptr) {
-    CNsSession* session = m_pNsSession;
-    m_pNsSession = nullptr;
-    session->Disconnect(0);
-  }
+  DropExchange();
   // Without a header the front list is untouched: ask again. With one,
   // the fronts read so far are tried.
   if (!m_bHeaderAwaited) m_bNameServerMode = false;
@@ -286,7 +279,7 @@ void CNsSessionFactory::AddFront(const unsigned char* entry) {
   RegisterFront(location);
 }
 
-void CNsSessionFactory::EndExchange() {
+void CNsSessionFactory::DropExchange() {
   KillTimer(TIMER_NS_REPLY);
   m_pNameServerManager->OnDisconnect(m_pNsChannel);
   m_pNsChannel = nullptr;
@@ -295,5 +288,9 @@ void CNsSessionFactory::EndExchange() {
     m_pNsSession = nullptr;
     session->Disconnect(0);
   }
+}
+
+void CNsSessionFactory::EndExchange() {
+  DropExchange();
   m_bNameServerMode = false;
 }

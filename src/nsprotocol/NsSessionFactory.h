@@ -69,6 +69,8 @@ class CNsSessionFactory : public CAPISessionFactory, public CNsSessionCallback {
   void AddFront(const unsigned char* entry);
   // Drops the name server's channel and session; the manager's notice
   // that follows starts the next pass.
+  void DropExchange();
+  // The exchange is complete: dropped, and name-server mode ends.
   void EndExchange();
 
   CAPIConnecterManager* m_pNameServerManager;  // owned

@@ -221,33 +221,24 @@ bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
 
 // Request flows.
 
-void CQuarnQbncUserApiImplBase::CreateDialogFlow() {
-  CQuarnQbncUserDialogFlow* flow = new CQuarnQbncUserDialogFlow;
-  flow->SetNotifyThread(m_pReactor);
+void CQuarnQbncUserApiImplBase::ReplaceFlow(CQuarnQbncUserDialogFlow*& flow, bool fresh) {
+  CQuarnQbncUserDialogFlow* made = nullptr;
+  if (fresh) {
+    made = new CQuarnQbncUserDialogFlow;
+    made->SetNotifyThread(m_pReactor);
+  }
   CLockGuard<CMutex> guard(m_lockRequest);
-  delete m_pDialogFlow;
-  m_pDialogFlow = flow;
+  delete flow;
+  flow = made;
 }
 
-void CQuarnQbncUserApiImplBase::CreateQueryFlow() {
-  CQuarnQbncUserDialogFlow* flow = new CQuarnQbncUserDialogFlow;
-  flow->SetNotifyThread(m_pReactor);
-  CLockGuard<CMutex> guard(m_lockRequest);
-  delete m_pQueryFlow;
-  m_pQueryFlow = flow;
-}
+void CQuarnQbncUserApiImplBase::CreateDialogFlow() { ReplaceFlow(m_pDialogFlow, true); }
 
-void CQuarnQbncUserApiImplBase::RemoveDialogFlow() {
-  CLockGuard<CMutex> guard(m_lockRequest);
-  delete m_pDialogFlow;
-  m_pDialogFlow = nullptr;
-}
+void CQuarnQbncUserApiImplBase::CreateQueryFlow() { ReplaceFlow(m_pQueryFlow, true); }
 
-void CQuarnQbncUserApiImplBase::RemoveQueryFlow() {
-  CLockGuard<CMutex> guard(m_lockRequest);
-  delete m_pQueryFlow;
-  m_pQueryFlow = nullptr;
-}
+void CQuarnQbncUserApiImplBase::RemoveDialogFlow() { ReplaceFlow(m_pDialogFlow, false); }
+
+void CQuarnQbncUserApiImplBase::RemoveQueryFlow() { ReplaceFlow(m_pQueryFlow, false); }
 
 namespace {
 int AppendPackage(CQuarnQbncUserDialogFlow* flow, CQBNCPackage* package) {

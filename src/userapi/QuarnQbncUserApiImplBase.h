@@ -143,6 +143,8 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // packages as the records need, all sent at once.
   template <typename TRecord, typename TPublic>
   int SendSubscription(unsigned int tid, TPublic* list, int count);
+  // Deletes a request flow and, when fresh, puts a new one in its place.
+  void ReplaceFlow(CQuarnQbncUserDialogFlow*& flow, bool fresh);
   // Release's work: connect thread, API thread, sessions, object, reactor.
   void Teardown();
   CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);

@@ -17,6 +17,7 @@
 #include "event/SelectReactor.h"
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
+#include "support/CountedSession.h"
 #include "support/Loopback.h"
 #include "tcpnetwork/TcpChannel.h"
 
@@ -89,40 +90,16 @@ bool ClosedByPeer(int fd, int milliseconds = 5000) {
   return recv(fd, &byte, 1, 0) == 0;
 }
 
-struct TRecord {
-  std::mutex lock;
-  std::condition_variable changed;
+struct TRecord : TWaitableRecord<TRecord> {
   std::vector<unsigned int> connected;
   std::vector<int> peerPorts;
   std::vector<int> reasons;
   std::vector<Clock::time_point> failedPasses;
   int created = 0;
   int createdOffThread = 0;
-  int live = 0;
-
-  template <class Predicate>
-  bool WaitFor(Predicate predicate, int milliseconds = 10000) {
-    std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return predicate(*this); });
-  }
 };
 
-class CPlainSession : public CSession {
- public:
-  CPlainSession(CReactor* reactor, CChannel* channel, TRecord* record)
-      : CSession(reactor, channel, 4096), m_pRecord(record) {
-    std::lock_guard<std::mutex> guard(m_pRecord->lock);
-    m_pRecord->live++;
-  }
-  ~CPlainSession() override {
-    std::lock_guard<std::mutex> guard(m_pRecord->lock);
-    m_pRecord->live--;
-    m_pRecord->changed.notify_all();
-  }
-
- private:
-  TRecord* m_pRecord;
-};
+typedef CCountedSession<TRecord> CPlainSession;
 
 // Makes plain sessions and records what the factory does.
 class CTestFactory : public CAPISessionFactory {

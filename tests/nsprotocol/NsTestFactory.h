@@ -14,42 +14,19 @@
 #include <vector>
 
 #include "network/NetworkFactory.h"
+#include "support/CountedSession.h"
 #include "nsprotocol/NsSessionFactory.h"
 #include "tcpnetwork/TcpChannel.h"
 
-struct TNsRecord {
-  std::mutex lock;
-  std::condition_variable changed;
+struct TNsRecord : TWaitableRecord<TNsRecord> {
   std::vector<std::string> fronts;
   std::vector<unsigned int> connected;
   std::vector<int> reasons;
   int failedPasses = 0;  // passes that reached nothing, front or name server
   std::vector<int> nameServerConnects;  // failedPasses when each came
-  int live = 0;
-
-  template <class Predicate>
-  bool WaitFor(Predicate predicate, int milliseconds = 10000) {
-    std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return predicate(*this); });
-  }
 };
 
-class CNsTestSession : public CSession {
- public:
-  CNsTestSession(CReactor* reactor, CChannel* channel, TNsRecord* record)
-      : CSession(reactor, channel, 4096), m_pRecord(record) {
-    std::lock_guard<std::mutex> guard(m_pRecord->lock);
-    m_pRecord->live++;
-  }
-  ~CNsTestSession() override {
-    std::lock_guard<std::mutex> guard(m_pRecord->lock);
-    m_pRecord->live--;
-    m_pRecord->changed.notify_all();
-  }
-
- private:
-  TNsRecord* m_pRecord;
-};
+typedef CCountedSession<TNsRecord> CNsTestSession;
 
 // Adds every front a reply gives, as the API engine does.
 class CNsTestFactory : public CNsSessionFactory {

@@ -116,12 +116,7 @@ int VethChild(int report) {
 }
 
 TEST(EthernetMAC, VethEndsInOwnNamespace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
-  if (system("ip -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ip tool";
-  std::string report;
-  int code = vethnamespace::RunInChild(&VethChild, &report);
-  if (code == vethnamespace::kSkip) GTEST_SKIP() << report;
-  EXPECT_EQ(code, 0) << report;
+  QBNC_RUN_IN_VETH_NAMESPACE(VethChild);
 }
 
 }  // namespace

@@ -249,12 +249,7 @@ int LoginOnVethChild(int report) {
 }
 
 TEST(LoginOnVethThreaded, CarriesTheHardwareAddressOfTheSessionsInterface) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
-  if (system("ip -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ip tool";
-  std::string report;
-  int code = vethnamespace::RunInChild(&LoginOnVethChild, &report);
-  if (code == vethnamespace::kSkip) GTEST_SKIP() << report;
-  EXPECT_EQ(code, 0) << report;
+  QBNC_RUN_IN_VETH_NAMESPACE(LoginOnVethChild);
 }
 
 // ---- Authentication ----

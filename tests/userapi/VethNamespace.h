@@ -80,4 +80,16 @@ inline void Say(int report, const std::string& text) {
 
 }  // namespace vethnamespace
 
+// The body of a test that runs child in a network namespace of its own;
+// skipped where the machine does not allow one.
+#define QBNC_RUN_IN_VETH_NAMESPACE(child)                                                 \
+  do {                                                                                      \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";             \
+    if (system("ip -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ip tool";              \
+    std::string report;                                                                     \
+    int code = vethnamespace::RunInChild(&child, &report);                                  \
+    if (code == vethnamespace::kSkip) GTEST_SKIP() << report;                               \
+    EXPECT_EQ(code, 0) << report;                                                           \
+  } while (0)
+
 #endif
