@@ -92,6 +92,18 @@ class NsExchangeThreaded : public ::testing::Test {
       factory->HandlePackage(&package, factory->GetNameServerSession());
     });
   }
+  // Deliver, and what the logger was given meanwhile.
+  std::string DeliverLogged(const Bytes& piece) {
+    CCaptureLogger* logger = nullptr;
+    runner->Run([&] { logger = new CInstalledCaptureLogger(); });
+    Deliver(piece);
+    std::string log;
+    runner->Run([&] {
+      log = logger->All();
+      delete logger;
+    });
+    return log;
+  }
   bool Mode() {
     bool mode = false;
     runner->Run([&] { mode = factory->IsNameServerMode(); });
@@ -214,14 +226,7 @@ TEST_F(NsExchangeThreaded, RepliesThatAreNotTakenAsTheyStand) {
     Renew();
     factory->RegisterNameServer("tcp://127.0.0.1:9");
     Connect();
-    CCaptureLogger* logger = nullptr;
-    runner->Run([&] { logger = new CInstalledCaptureLogger(); });
-    Deliver(c.reply);
-    std::string log;
-    runner->Run([&] {
-      log = logger->All();
-      delete logger;
-    });
+    std::string log = DeliverLogged(c.reply);
     EXPECT_EQ(log, c.log);
     EXPECT_EQ(Fronts(), c.fronts);
     EXPECT_FALSE(Mode());
@@ -262,14 +267,7 @@ TEST_F(NsExchangeThreaded, FrontsOfAProxiedNameServerGoThroughItsProxy) {
     Renew();
     factory->RegisterNameServer(c.nameServer.c_str());
     Connect();
-    CCaptureLogger* logger = nullptr;
-    runner->Run([&] { logger = new CInstalledCaptureLogger(); });
-    Deliver(c.reply);
-    std::string log;
-    runner->Run([&] {
-      log = logger->All();
-      delete logger;
-    });
+    std::string log = DeliverLogged(c.reply);
     EXPECT_EQ(log, c.log);
     EXPECT_EQ(log.find("secret"), std::string::npos);
     EXPECT_EQ(Fronts(), c.fronts);

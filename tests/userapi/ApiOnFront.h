@@ -4,6 +4,10 @@
 #ifndef QBNC_TESTS_USERAPI_APIONFRONT_H
 #define QBNC_TESTS_USERAPI_APIONFRONT_H
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +127,44 @@ class CTempDirectory {
  private:
   std::string m_path;
 };
+
+// A bare listener on a dotted address, its port chosen by the kernel;
+// receiveBuffer, when positive, is set before binding. The socket and the
+// front location, or -1.
+inline int ListenOn(const char* dotted, std::string* location, int receiveBuffer = 0) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0) return -1;
+  if (receiveBuffer > 0) setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+  sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, dotted, &address.sin_addr);
+  socklen_t length = sizeof(address);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 4) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    return -1;
+  }
+  *location = std::string("tcp://") + dotted + ":" + std::to_string(ntohs(address.sin_port));
+  return listener;
+}
+
+// An API object made by the factory on dir, registered with spi and the
+// listener's location, and started; *connection is the accepted socket,
+// or -1 when none came within 5 s.
+inline ZVKGlobal::CQuarnQbncUserApi* StartOnListener(int listener, const std::string& location,
+                                                     const CTempDirectory& dir, CRequestSpi& spi,
+                                                     int* connection) {
+  ZVKGlobal::CQuarnQbncUserApi* api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
+  api->RegisterSpi(&spi);
+  std::vector<char> text(location.begin(), location.end());
+  text.push_back('\0');
+  api->RegisterFront(text.data());
+  api->Init();
+  pollfd waiting = {listener, POLLIN, 0};
+  *connection = poll(&waiting, 1, 5000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+  return api;
+}
 
 // The API object against the front; Start registers and connects it.
 class CApiOnFront {

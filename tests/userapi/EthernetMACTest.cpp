@@ -76,14 +76,8 @@ TEST(EthernetMAC, NoMatchingInterfaceLeavesTheBufferAlone) {
 
 // Each end's own address maps to its own hardware address, as the kernel
 // lists it; loopback in the namespace still maps to lo.
-int VethChild(int report) {
+int VethChild(int report, bool sysfs) {
   using namespace vethnamespace;
-  std::string why;
-  bool sysfs = false;
-  if (!Enter(&why, &sysfs)) {
-    Say(report, why);
-    return kSkip;
-  }
   bool ok = true;
   for (const TEnd& end : kEnds) {
     int fd = ConnectedTo(end.address);

@@ -313,30 +313,13 @@ namespace {
 // A front that accepts and never reads: the session's socket fills, the
 // publisher stops, and the request flows fill up behind it.
 TEST(RequestFlowFullThreaded, RefusesWithTheFlowFullCodeOnceTenThousandWait) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  std::string location;
+  int listener = requesttests::ListenOn("127.0.0.1", &location, 4096);
   ASSERT_GE(listener, 0);
-  int small = 4096;
-  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-  sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::string location = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-
   requesttests::CTempDirectory dir;
   requesttests::CRequestSpi spi;
-  ZVKGlobal::CQuarnQbncUserApi* api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
-  api->RegisterSpi(&spi);
-  std::vector<char> text(location.begin(), location.end());
-  text.push_back('\0');
-  api->RegisterFront(text.data());
-  api->Init();
-  pollfd waiting = {listener, POLLIN, 0};
-  int connection = poll(&waiting, 1, 5000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+  int connection = -1;
+  ZVKGlobal::CQuarnQbncUserApi* api = requesttests::StartOnListener(listener, location, dir, spi, &connection);
   EXPECT_GE(connection, 0);
   EXPECT_TRUE(spi.WaitConnected(1));
 

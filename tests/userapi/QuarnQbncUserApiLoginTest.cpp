@@ -176,40 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The login of a session over a veth end carries that end's hardware
 // address. In a child process, in a network namespace of its own.
-int LoginOnVethChild(int report) {
+int LoginOnVethChild(int report, bool) {
   using namespace vethnamespace;
-  std::string why;
-  bool sysfs = false;
-  if (!Enter(&why, &sysfs)) {
-    Say(report, why);
-    return kSkip;
-  }
   bool ok = true;
   for (const TEnd& end : kEnds) {
     // A bare listener on the end's address: the login is the only package
     // the front needs to see.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, end.address, &address.sin_addr);
-    socklen_t length = sizeof(address);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 4) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::string location;
+    int listener = ListenOn(end.address, &location);
+    if (listener < 0) {
       Say(report, std::string("no listener on ") + end.address + "\n");
       return 1;
     }
-    std::string location = std::string("tcp://") + end.address + ":" + std::to_string(ntohs(address.sin_port));
     CTempDirectory dir;
     CRequestSpi spi;
-    ZVKGlobal::CQuarnQbncUserApi* api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
-    api->RegisterSpi(&spi);
-    std::vector<char> text(location.begin(), location.end());
-    text.push_back('\0');
-    api->RegisterFront(text.data());
-    api->Init();
-    pollfd waiting = {listener, POLLIN, 0};
-    int connection = poll(&waiting, 1, 5000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+    int connection = -1;
+    ZVKGlobal::CQuarnQbncUserApi* api = StartOnListener(listener, location, dir, spi, &connection);
     std::string mac = "(no login)";
     if (connection >= 0 && spi.WaitConnected(1)) {
       CQuarnQbncReqUserLoginField login;

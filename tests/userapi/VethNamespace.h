@@ -78,6 +78,23 @@ inline void Say(int report, const std::string& text) {
   if (write(report, text.data(), text.size()) < 0) _exit(1);
 }
 
+// Runs body in a child process inside a namespace of its own (Enter); a
+// child that cannot enter one reports why and exits with kSkip. body is
+// told whether sysfs is mounted for the namespace.
+inline int RunInNamespace(int (*body)(int report, bool sysfs), std::string* report) {
+  return RunInChild(
+      [body](int out) {
+        std::string why;
+        bool sysfs = false;
+        if (!Enter(&why, &sysfs)) {
+          Say(out, why);
+          return kSkip;
+        }
+        return body(out, sysfs);
+      },
+      report);
+}
+
 }  // namespace vethnamespace
 
 // The body of a test that runs child in a network namespace of its own;
@@ -87,7 +104,7 @@ inline void Say(int report, const std::string& text) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";             \
     if (system("ip -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ip tool";              \
     std::string report;                                                                     \
-    int code = vethnamespace::RunInChild(&child, &report);                                  \
+    int code = vethnamespace::RunInNamespace(&child, &report);                              \
     if (code == vethnamespace::kSkip) GTEST_SKIP() << report;                               \
     EXPECT_EQ(code, 0) << report;                                                           \
   } while (0)
