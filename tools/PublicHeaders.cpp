@@ -211,34 +211,62 @@ struct TDeclaration {
 };
 
 // The user operations and callbacks by name, from the lists the user
-// interface header is written from.
-void UserDeclarations(std::map<std::string, TDeclaration>& operations, std::map<std::string, TDeclaration>& callbacks) {
-#define QBNC_API_OP(result, name, params, args) \
-  operations[#name] = TDeclaration{#result, Squeeze(#params), operations[#name].count + 1};
+// interface header is written from. Rows as data, so the lists do not
+// become one long function.
+struct TUserRow {
+  const char* name;
+  const char* result;      // operations; null for a request
+  const char* parameters;  // operations: the list; callbacks: the form
+  const char* record;      // requests and callbacks of a record form
+};
+
+const TUserRow kUserOperations[] = {
+#define QBNC_API_OP(result, name, params, args) {#name, #result, #params, nullptr},
 #include "userapi/QbncUserApi.def"
 #undef QBNC_API_OP
-#define QBNC_REQUEST(name, record, tid, rsp, flow)                                                   \
-  operations[#name] = TDeclaration{"int", "CQuarnQbnc" #record "Field* record, int requestId", \
-                                   operations[#name].count + 1};
+#define QBNC_REQUEST(name, record, tid, rsp, flow) {#name, nullptr, nullptr, #record},
 #include "userapi/QbncRequests.def"
 #undef QBNC_REQUEST
-#define QBNC_USER_CALLBACK(name, params) callbacks[#name] = TDeclaration{"void", params, callbacks[#name].count + 1};
-#define QBNC_SPI_PLAIN(name, params, args) QBNC_USER_CALLBACK(name, UnnamedParameters(Squeeze(#params)))
-#define QBNC_SPI_RSP(name, record) \
-  QBNC_USER_CALLBACK(name, "CQuarnQbnc" #record "Field* /*record*/, CQuarnQbncRspInfoField* /*rspInfo*/, "   \
-                           "int /*requestId*/, bool /*isLast*/")
-#define QBNC_SPI_RTN(name, record) QBNC_USER_CALLBACK(name, "CQuarnQbnc" #record "Field* /*record*/")
-#define QBNC_SPI_ERRRTN(name, record) \
-  QBNC_USER_CALLBACK(name, "CQuarnQbnc" #record "Field* /*record*/, CQuarnQbncRspInfoField* /*rspInfo*/")
-#define QBNC_SPI_ERROR(name) \
-  QBNC_USER_CALLBACK(name, "CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, bool /*isLast*/")
+};
+
+const TUserRow kUserCallbacks[] = {
+#define QBNC_SPI_PLAIN(name, params, args) {#name, nullptr, #params, nullptr},
+#define QBNC_SPI_RSP(name, record) {#name, nullptr, "RSP", #record},
+#define QBNC_SPI_RTN(name, record) {#name, nullptr, "RTN", #record},
+#define QBNC_SPI_ERRRTN(name, record) {#name, nullptr, "ERRRTN", #record},
+#define QBNC_SPI_ERROR(name) {#name, nullptr, "ERROR", nullptr},
 #include "userapi/QbncCallbacks.def"
 #undef QBNC_SPI_PLAIN
 #undef QBNC_SPI_RSP
 #undef QBNC_SPI_RTN
 #undef QBNC_SPI_ERRRTN
 #undef QBNC_SPI_ERROR
-#undef QBNC_USER_CALLBACK
+};
+
+std::string CallbackParameters(const TUserRow& row) {
+  std::string form = row.parameters;
+  std::string record = row.record != nullptr ? std::string("CQuarnQbnc") + row.record + "Field* /*record*/" : "";
+  if (form == "RSP") return record + ", CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, bool /*isLast*/";
+  if (form == "RTN") return record;
+  if (form == "ERRRTN") return record + ", CQuarnQbncRspInfoField* /*rspInfo*/";
+  if (form == "ERROR") return "CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, bool /*isLast*/";
+  return UnnamedParameters(Squeeze(row.parameters));
+}
+
+void UserDeclarations(std::map<std::string, TDeclaration>& operations, std::map<std::string, TDeclaration>& callbacks) {
+  for (const TUserRow& row : kUserOperations) {
+    TDeclaration& d = operations[row.name];
+    d.result = row.result != nullptr ? row.result : "int";
+    d.parameters = row.result != nullptr ? Squeeze(row.parameters)
+                                         : std::string("CQuarnQbnc") + row.record + "Field* record, int requestId";
+    d.count++;
+  }
+  for (const TUserRow& row : kUserCallbacks) {
+    TDeclaration& d = callbacks[row.name];
+    d.result = "void";
+    d.parameters = CallbackParameters(row);
+    d.count++;
+  }
 }
 
 // The declaration of a name the trader lists take from the user lists; a
