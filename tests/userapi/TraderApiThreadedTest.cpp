@@ -126,12 +126,14 @@ class TraderApiThreaded : public ::testing::Test {
   void Create() { m_pApi = CQuarnQbncTraderApi::CreateQbncTraderApi(m_dir.Prefix().c_str()); }
 
   // Registers the callback object, when there is one, and the front, and
-  // starts; with a callback object, until OnFrontConnected.
-  void Start(const std::string& location, CTraderSlotSpi* spi) {
+  // starts; until the front holds the connection (it has the session's
+  // first frame) and, with a callback object, OnFrontConnected has come.
+  void Start(CTestFront& front, CTraderSlotSpi* spi) {
     if (spi != nullptr) m_pApi->RegisterSpi(spi);
-    std::string text = location;
-    m_pApi->RegisterFront(&text[0]);
+    std::string location = front.Location();
+    m_pApi->RegisterFront(&location[0]);
     m_pApi->Init();
+    ASSERT_TRUE(front.WaitForFrames(1));
     if (spi != nullptr) {
       ASSERT_TRUE(spi->WaitForCall(kOnFrontConnected));
     }
@@ -170,7 +172,7 @@ class TraderApiThreaded : public ::testing::Test {
 TEST_F(TraderApiThreaded, RunsTheDemoSession) {
   CDemoFront demo;
   Create();
-  Start(demo.Location(), &m_spi);
+  Start(demo.Front(), &m_spi);
 
   CQuarnQbncReqAuthenticateField authenticate;
   memset(&authenticate, 0, sizeof(authenticate));
@@ -301,7 +303,7 @@ struct TExpected {
 TEST_F(TraderApiThreaded, EveryTraderCallbackComesFromItsUserCallback) {
   ASSERT_EQ(sizeof(kTraderCases) / sizeof(kTraderCases[0]), 43u);
   Create();
-  Start(m_front.Location(), &m_spi);
+  Start(m_front, &m_spi);
   std::vector<TExpected> expected;
   expected.push_back({kOnFrontConnected, nullptr, "", false, 0, 0, false, 0});
   int index = 0;
@@ -392,9 +394,7 @@ TEST_F(TraderApiThreaded, UserEventsWithoutATraderCallbackReachNothing) {
   Create();
   // Before RegisterSpi even the trader's own events are dropped, though
   // the user object has the facade as its callback object all along.
-  Start(m_front.Location(), nullptr);
-  ASSERT_TRUE(m_front.WaitForAccepted(1));
-  ASSERT_TRUE(m_front.WaitForFrames(1));
+  Start(m_front, nullptr);
   User()->OnSessionWarning(nullptr, EVENT_HEARTBEAT_WARNING, 61);
   const CFieldDescribe* order = &CQBNOrderField::m_Describe;
   SendDialog(0xF001, FieldOf(order, RecordStream(order, 1)), 'L', 0);
@@ -429,7 +429,7 @@ TEST_F(TraderApiThreaded, ReleaseInsideACallbackFreesTheFacadeOnlyAfterTheApiThr
     api->Release();
     freedWhenReleaseReturned = freed.load();
   };
-  Start(m_front.Location(), &m_spi);
+  Start(m_front, &m_spi);
   m_pApi = nullptr;  // released by the callback
 
   // Two records in one package: the second is dispatched after Release
@@ -450,7 +450,7 @@ TEST_F(TraderApiThreaded, ReleaseInsideACallbackFreesTheFacadeOnlyAfterTheApiThr
 TEST_F(TraderApiThreaded, TheCallbackObjectMayBeReplacedWhileCallbacksArrive) {
   CTraderSlotSpi other;
   Create();
-  Start(m_front.Location(), &m_spi);
+  Start(m_front, &m_spi);
   std::atomic<bool> stop(false);
   std::thread switcher([&] {
     CQuarnQbncTraderSpi* choices[] = {&m_spi, &other, nullptr};
