@@ -31,7 +31,10 @@ template <class T>
 class CMemoryStack {
  public:
   CMemoryStack() : m_nUsed(0) {}
-  ~CMemoryStack() {}  // the objects live on, by design
+  // Objects still in use belong to their holders; only the idle ones go.
+  ~CMemoryStack() {
+    for (size_t i = static_cast<size_t>(m_nUsed); i < m_objects.size(); i++) delete m_objects[i];
+  }
   CMemoryStack(const CMemoryStack&) = delete;
   CMemoryStack& operator=(const CMemoryStack&) = delete;
 
