@@ -112,10 +112,13 @@ void CQuarnQbncUserApiImplBase::Teardown() {
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
+  // Before the API thread exists, so that no flush or record sees a half
+  // reset.
+  m_bMarketDataTime = false;
+  ClearConflation();
+  m_nChannel = 0;
   m_pReactor->Create();
   Start();
-  m_bMarketDataTime = false;
-  m_nChannel = 0;
 }
 
 int CQuarnQbncUserApiImplBase::Join() { return m_pReactor->Join() ? 1 : 0; }
@@ -323,10 +326,7 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
     delete m_pQueryFlow;
     m_pQueryFlow = nullptr;
   }
-  {
-    // The depth cache and the conflation maps come with market data.
-    CLockGuard<CMutex> guard(m_lockMarketData);
-  }
+  ResetMarketDataOnSessionLoss();
   CQuarnQbncUserSpi* spi = m_pSpi.load();
   if (spi != nullptr) spi->OnFrontDisconnected(reason);
 }
@@ -360,9 +360,5 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       return 0;
   }
 }
-
-void CQuarnQbncUserApiImplBase::OnIntlRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
-
-void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
 
 }  // namespace ZVKGlobal

@@ -191,14 +191,4 @@ void CQuarnQbncUserApiImpl::OnRspUnSubMarketData(CQBNCPackage* package, unsigned
          int requestId, bool isLast) { spi->OnRspUnSubMarketData(record, rspInfo, requestId, isLast); });
 }
 
-// The complete-depth cache that marks instruments in resynchronisation comes
-// with the market-data caches; until then no instrument is in one.
-bool CQuarnQbncUserApiImpl::ResubscribeResyncing(const CQuarnQbncSpecificInstrumentField&) { return false; }
-
-// Depth records go through the market-data caches and conflation, which are
-// built with them.
-void CQuarnQbncUserApiImpl::OnRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
-
-void CQuarnQbncUserApiImpl::OnRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
-
 }  // namespace ZVKGlobal
