@@ -3,7 +3,8 @@
 // dispatch, the depth cache and the callback. Beside it a hand-written loop
 // over the same bytes that checks the headers, byte-swaps the record into a
 // struct and calls a function pointer. Rows for whole depth records (0xF101)
-// and for complete-depth updates of a few pieces (0xF106).
+// and for complete-depth updates of a few pieces (0xF106); the depth rows
+// with one record per package (/1) and with full frames of eight (/8).
 //
 // The compression layer logs a line for every package on standard output;
 // the "Logged" rows keep it, the "Quiet" rows switch that one log off. Run
@@ -103,9 +104,11 @@ std::string DataFrame(unsigned tid, const std::string& body) {
   return front::DataFrame(package);
 }
 
-std::string DepthBlock() {
+// perPackage records in each package; a frame holds at most 8.
+std::string DepthBlock(int perPackage) {
   std::string block;
-  for (int i = 0; i < kPackagesPerBlock; i++) {
+  std::string body;
+  for (int i = 0; i < kPackagesPerBlock * perPackage; i++) {
     auto record = Zero<CQBNDepthMarketDataField>();
     strcpy(record.TradingDay, "20240902");
     strcpy(record.InstrumentID, InstrumentName(i % kInstruments).c_str());
@@ -117,7 +120,11 @@ std::string DepthBlock() {
     record.AskPrice1 = 3500.2;
     record.BidVolume1 = 3;
     record.AskVolume1 = 4;
-    block += DataFrame(0xF101, RecordField(record));
+    body += RecordField(record);
+    if ((i + 1) % perPackage == 0) {
+      block += DataFrame(0xF101, body);
+      body.clear();
+    }
   }
   return block;
 }
@@ -160,8 +167,7 @@ void NextSequences(std::string& block) {
   const uint32_t step = kPackagesPerBlock / kInstruments;
   for (size_t at : g_sequenceAt) {
     uint32_t n = front::Get32(block, at) + step;
-    std::string bytes = front::Be32(n);
-    memcpy(&block[at], bytes.data(), 4);
+    for (int i = 0; i < 4; i++) block[at + i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
   }
 }
 
@@ -199,8 +205,12 @@ void RunLibrary(benchmark::State& state, const std::string& block, int channelMo
   UseNetCompressLog = true;
 }
 
-void BM_DepthLibraryLogged(benchmark::State& state) { RunLibrary(state, DepthBlock(), 0, nullptr, true); }
-void BM_DepthLibraryQuiet(benchmark::State& state) { RunLibrary(state, DepthBlock(), 0, nullptr, false); }
+void BM_DepthLibraryLogged(benchmark::State& state) {
+  RunLibrary(state, DepthBlock(static_cast<int>(state.range(0))), 0, nullptr, true);
+}
+void BM_DepthLibraryQuiet(benchmark::State& state) {
+  RunLibrary(state, DepthBlock(static_cast<int>(state.range(0))), 0, nullptr, false);
+}
 void BM_UpdateLibraryLogged(benchmark::State& state) {
   RunLibrary(state, UpdateBlock(), QBNC_CHANNEL_CMPL, NextSequences, true);
 }
@@ -272,7 +282,7 @@ void WalkBlock(const std::string& block, TField onField) {
 }
 
 void BM_DepthHandWritten(benchmark::State& state) {
-  std::string block = DepthBlock();
+  std::string block = DepthBlock(static_cast<int>(state.range(0)));
   CCountingSpi spi;
   TDepthCallback callback = CountDepth;
   benchmark::DoNotOptimize(callback);
@@ -342,9 +352,10 @@ void BM_UpdateHandWritten(benchmark::State& state) {
   state.SetItemsProcessed(spi.notices);
 }
 
-BENCHMARK(BM_DepthLibraryLogged);
-BENCHMARK(BM_DepthLibraryQuiet);
-BENCHMARK(BM_DepthHandWritten);
+// One record per package, and full frames of eight.
+BENCHMARK(BM_DepthLibraryLogged)->Arg(1)->Arg(8);
+BENCHMARK(BM_DepthLibraryQuiet)->Arg(1)->Arg(8);
+BENCHMARK(BM_DepthHandWritten)->Arg(1)->Arg(8);
 BENCHMARK(BM_UpdateLibraryLogged);
 BENCHMARK(BM_UpdateLibraryQuiet);
 BENCHMARK(BM_UpdateHandWritten);
@@ -372,13 +383,16 @@ int main(int argc, char** argv) {
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const char* kinds[] = {"Depth", "Update"};
+  const char* args[] = {"/1", "/8", ""};
   for (const char* kind : kinds) {
-    double hand = reporter.rates[std::string("BM_") + kind + "HandWritten"];
-    for (const char* row : {"Logged", "Quiet"}) {
-      double library = reporter.rates[std::string("BM_") + kind + "Library" + row];
-      if (hand <= 0 || library <= 0) continue;
-      fprintf(stderr, "%s %s: %.0f notices/s, hand-written %.0f notices/s, ratio %.2fx\n", kind, row, library, hand,
-              hand / library);
+    for (const char* arg : args) {
+      double hand = reporter.rates[std::string("BM_") + kind + "HandWritten" + arg];
+      for (const char* row : {"Logged", "Quiet"}) {
+        double library = reporter.rates[std::string("BM_") + kind + "Library" + row + arg];
+        if (hand <= 0 || library <= 0) continue;
+        fprintf(stderr, "%s%s %s: %.0f notices/s, hand-written %.0f notices/s, ratio %.2fx\n", kind, arg, row,
+                library, hand, hand / library);
+      }
     }
   }
   fprintf(stderr, "goals: Logged at least 1000000 notices/s with standard output to /dev/null; Quiet within 2x\n");

@@ -150,26 +150,31 @@ class CQuarnTopicStorage : public CStorage<T> {
   }
 
   // The cached record of the instrument (its first 30 characters), or NULL.
+  // Like every use of the store, under its owner's lock: the key is kept.
   T* Find(const char* instrumentId) {
-    T key;
-    MakeKey(&key, instrumentId);
-    CIndexNode* node = this->m_pIndexes[0]->searchFirstEqual(&key);
+    MakeKey(instrumentId);
+    CIndexNode* node = this->m_pIndexes[0]->searchFirstEqual(&m_key);
     return node != nullptr ? static_cast<T*>(node->pObject) : nullptr;
   }
   // The cached record, or a new one that is all zero but its key.
   T* FindOrCreate(const char* instrumentId) {
-    T key;
-    MakeKey(&key, instrumentId);
-    CIndexNode* node = this->m_pIndexes[0]->searchFirstEqual(&key);
+    MakeKey(instrumentId);
+    CIndexNode* node = this->m_pIndexes[0]->searchFirstEqual(&m_key);
     if (node != nullptr) return static_cast<T*>(node->pObject);
-    return this->AppendData(key);
+    T record;
+    memcpy(record.InstrumentID, m_key.InstrumentID, sizeof(record.InstrumentID));
+    return this->AppendData(record);
   }
 
  private:
-  static void MakeKey(T* key, const char* instrumentId) {
-    key->SequenceSeries = 0;
-    if (instrumentId != nullptr) memcpy(key->InstrumentID, instrumentId, strnlen(instrumentId, 30));
+  // Only the series and the instrument take part in a compare.
+  void MakeKey(const char* instrumentId) {
+    m_key.SequenceSeries = 0;
+    memset(m_key.InstrumentID, 0, sizeof(m_key.InstrumentID));
+    if (instrumentId != nullptr) memcpy(m_key.InstrumentID, instrumentId, strnlen(instrumentId, 30));
   }
+
+  T m_key;
 };
 
 class CQuarnTopicDepthMarketDataStorage : public CQuarnTopicStorage<CQuarnTopicDepthMarketDataField> {};
