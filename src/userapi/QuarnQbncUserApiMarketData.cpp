@@ -13,8 +13,12 @@ namespace {
 
 const unsigned int TID_REQ_UNSUB_MARKET_DATA = 0x4403;
 
-// Member assignment by name under the copy rule of the depth records.
-inline void AssignMember(char& target, const char& source) { target = source; }
+// Member assignment by name under the copy rule of the depth records:
+// integers and scaled prices as they are.
+template <class T>
+void AssignMember(T& target, const T& source) {
+  target = source;
+}
 
 template <size_t N>
 void AssignMember(char (&target)[N], const char (&source)[N]) {
@@ -26,9 +30,6 @@ void AssignMember(char (&target)[N], const char (&source)[N]) {
 inline void AssignMember(double& target, const double& source) {
   target = (source > -1e-9 && source < 1e-9) ? 0.0 : source;
 }
-
-inline void AssignMember(int& target, const int& source) { target = source; }
-inline void AssignMember(long long& target, const long long& source) { target = source; }
 
 // A double price into a scaled one, truncated toward zero; values that no
 // 64-bit integer holds (NaN, beyond the range) become 0.
