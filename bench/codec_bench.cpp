@@ -11,7 +11,7 @@
 #include <string>
 
 #include "datastruct/FieldDescribe.h"
-#include "qbndata/QbnCodec.h"
+#include "qbndata/QbnCodecBody.h"
 
 namespace {
 

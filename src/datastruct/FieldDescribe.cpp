@@ -193,14 +193,26 @@ void CFieldDescribe::StreamToStructByTable(char* structure, const char* stream) 
   RunSteps<false>(m_Steps, structure, const_cast<char*>(stream));
 }
 
+void DecodeShortBody(TFieldDecoder decoder, char* structure, const char* stream, int length, int streamSize) {
+  char padded[MAX_PADDED_STREAM_SIZE];
+  int present = length > 0 ? length : 0;
+  if (present > 0) memcpy(padded, stream, present);
+  memset(padded + present, 0, streamSize - present);
+  decoder(structure, padded);
+}
+
 void CFieldDescribe::StreamToStruct(char* structure, const char* stream, int streamLength) const {
   if (streamLength >= StreamSize) {
     StreamToStruct(structure, stream);
     return;
   }
+  if (m_pDecoder != nullptr && StreamSize <= MAX_PADDED_STREAM_SIZE) {
+    DecodeShortBody(m_pDecoder, structure, stream, streamLength, StreamSize);
+    return;
+  }
   // A short body: decode a zero-padded copy of it. Records are far below the
   // stack buffer's size; a larger description pays for a heap copy.
-  char local[4096];
+  char local[MAX_PADDED_STREAM_SIZE];
   std::vector<char> heap;
   char* padded = local;
   if (StreamSize > static_cast<int>(sizeof(local))) {

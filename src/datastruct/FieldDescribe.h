@@ -50,6 +50,12 @@ inline void ChangeEndianCopy8(char* destination, const char* source) {
 typedef void (*TFieldEncoder)(const char* structure, char* stream);
 typedef void (*TFieldDecoder)(char* structure, const char* stream);
 
+// Decodes a body of length bytes, shorter than streamSize, from a copy with
+// a zero tail, so nothing past the body is read; for stream sizes up to
+// MAX_PADDED_STREAM_SIZE, the copy's room on the stack.
+constexpr int MAX_PADDED_STREAM_SIZE = 4096;
+void DecodeShortBody(TFieldDecoder decoder, char* structure, const char* stream, int length, int streamSize);
+
 class CFieldDescribe {
  public:
   // Stores the id and size, copies name and comment, then calls describe(),
