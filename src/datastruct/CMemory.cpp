@@ -7,9 +7,13 @@
 
 namespace {
 
-char* TakeBlock(int size) {
-  char* block = static_cast<char*>(malloc(size > 0 ? size : 1));
+// Each block starts with a link to the block before it, so that abandoned
+// blocks stay reachable from the arena (and leak checkers see them kept,
+// not lost); the bytes handed out follow the link.
+char* TakeBlock(int size, char* previous) {
+  char* block = static_cast<char*>(malloc(sizeof(char*) + static_cast<size_t>(size > 0 ? size : 1)));
   if (block == nullptr) FatalRuntimeError("No enough memory", 82, "datastruct/CMemory");
+  memcpy(block, &previous, sizeof(previous));
   return block;
 }
 
@@ -19,7 +23,8 @@ char* TakeBlock(int size) {
 // the monitor registry (230); the logger (200) comes first of all.
 CMemory stringMemory __attribute__((init_priority(210)))(10240);
 
-CMemory::CMemory(int blockSize) : m_blockSize(blockSize), m_block(TakeBlock(blockSize)), m_next(m_block) {}
+CMemory::CMemory(int blockSize)
+    : m_blockSize(blockSize), m_chain(TakeBlock(blockSize, nullptr)), m_block(m_chain + sizeof(char*)), m_next(m_block) {}
 
 CMemory::~CMemory() { checkType("CMemory", "datastruct/CMemory", 21); }
 
@@ -33,7 +38,8 @@ void CMemory::output(CLogger* logger, int indent) {
 }
 
 void CMemory::newBlock() {
-  m_block = TakeBlock(m_blockSize);
+  m_chain = TakeBlock(m_blockSize, m_chain);
+  m_block = m_chain + sizeof(char*);
   m_next = m_block;
 }
 

@@ -28,6 +28,7 @@ class CMemory : public CBaseObject {
 
  private:
   int m_blockSize;
+  char* m_chain;  // the current block with its link to the older ones
   char* m_block;
   char* m_next;
 };

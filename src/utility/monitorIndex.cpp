@@ -110,18 +110,26 @@ TMonitorRegistrySetUp g_monitorRegistrySetUp __attribute__((init_priority(230)))
 
 CMonitorIndex::CMonitorIndex() : m_frequency(0), m_nextTime(0), m_registered(false) {}
 
-CMonitorIndex::CMonitorIndex(int frequency)
-    : m_frequency(std::max(frequency, 1)), m_nextTime(0), m_registered(true) {
+CMonitorIndex::CMonitorIndex(int frequency) : m_frequency(std::max(frequency, 1)), m_nextTime(0), m_registered(false) {}
+
+CMonitorIndex::~CMonitorIndex() { unregisterIndex(); }
+
+void CMonitorIndex::registerIndex() {
+  if (m_frequency < 1) return;
   initRegistry();
   CRegistryLock guard(&m_criticalVar);
+  if (m_registered) return;
   m_indexList->push_back(this);
+  m_registered = true;
 }
 
-CMonitorIndex::~CMonitorIndex() {
-  if (!m_registered) return;
+void CMonitorIndex::unregisterIndex() {
+  if (!m_inited) return;
   CRegistryLock guard(&m_criticalVar);
+  if (!m_registered) return;
   auto found = std::find(m_indexList->begin(), m_indexList->end(), this);
   if (found != m_indexList->end()) m_indexList->erase(found);
+  m_registered = false;
 }
 
 time_t CMonitorIndex::getNextTime() const {
@@ -261,18 +269,23 @@ void CMonitorIndex::init(CProbeLogger* sink, CParameterMap* config) {
 // ---------------------------------------------------------------------------
 
 CIntMonitorIndex::CIntMonitorIndex(const char* name, int frequency)
-    : CMonitorIndex(frequency), m_name(name), m_value(0) {}
+    : CMonitorIndex(frequency), m_name(name), m_value(0) {
+  registerIndex();
+}
 
 void CIntMonitorIndex::report(CProbeLogger* sink) { sink->SendProbeMessage(m_name, getValue()); }
 
 CBoolMonitorIndex::CBoolMonitorIndex(const char* name, int frequency, bool value)
-    : CMonitorIndex(frequency), m_name(name), m_value(value) {}
+    : CMonitorIndex(frequency), m_name(name), m_value(value) {
+  registerIndex();
+}
 
 void CBoolMonitorIndex::report(CProbeLogger* sink) { sink->SendProbeMessage(m_name, getValue() ? 1 : 0); }
 
 CIntTotalMonitorIndex::CIntTotalMonitorIndex(const char* name, int frequency)
     : CMonitorIndex(frequency), m_name(name), m_value(0), m_total(0) {
   FormatName(m_totalName, sizeof(m_totalName), "%sTotal", name);
+  registerIndex();
 }
 
 void CIntTotalMonitorIndex::report(CProbeLogger* sink) {
@@ -287,6 +300,7 @@ void CIntTotalMonitorIndex::report(CProbeLogger* sink) {
 CIntUsageMonitorIndex::CIntUsageMonitorIndex(const char* name, int total, int frequency, const char* usageFormat)
     : CMonitorIndex(frequency), m_name(name), m_value(0), m_total(total) {
   FormatName(m_usageName, sizeof(m_usageName), usageFormat, name);
+  registerIndex();
 }
 
 void CIntUsageMonitorIndex::report(CProbeLogger* sink) {
@@ -298,7 +312,9 @@ void CIntUsageMonitorIndex::report(CProbeLogger* sink) {
 }
 
 CIntPtrMonitorIndex::CIntPtrMonitorIndex(const char* name, int* watched, int total, int frequency)
-    : CMonitorIndex(frequency), m_name(name), m_watched(watched), m_total(total) {}
+    : CMonitorIndex(frequency), m_name(name), m_watched(watched), m_total(total) {
+  registerIndex();
+}
 
 void CIntPtrMonitorIndex::report(CProbeLogger* sink) {
   if (m_total < 1) {
@@ -311,6 +327,7 @@ void CIntPtrMonitorIndex::report(CProbeLogger* sink) {
 CPerIntPtrMonitorIndex::CPerIntPtrMonitorIndex(const char* name, int* watched, int frequency)
     : CMonitorIndex(frequency), m_watched(watched), m_previous(0) {
   FormatName(m_name, sizeof(m_name), "%s", name);
+  registerIndex();
 }
 
 void CPerIntPtrMonitorIndex::report(CProbeLogger* sink) {
@@ -325,7 +342,9 @@ void CPerIntPtrMonitorIndex::report(CProbeLogger* sink) {
 }
 
 CStringMonitorIndex::CStringMonitorIndex(const char* name, const char* value, int frequency)
-    : CMonitorIndex(frequency), m_name(name), m_value(value) {}
+    : CMonitorIndex(frequency), m_name(name), m_value(value) {
+  registerIndex();
+}
 
 void CStringMonitorIndex::report(CProbeLogger* sink) {
   const char* value = m_value.load();
@@ -335,9 +354,13 @@ void CStringMonitorIndex::report(CProbeLogger* sink) {
 CStringBufferMonitorIndex::CStringBufferMonitorIndex(const char* name, int frequency)
     : CMonitorIndex(frequency), m_name(name), m_buffer() {
   pthread_mutex_init(&m_lock, nullptr);
+  registerIndex();
 }
 
-CStringBufferMonitorIndex::~CStringBufferMonitorIndex() { pthread_mutex_destroy(&m_lock); }
+CStringBufferMonitorIndex::~CStringBufferMonitorIndex() {
+  unregisterIndex();
+  pthread_mutex_destroy(&m_lock);
+}
 
 bool CStringBufferMonitorIndex::setValue(const char* value) {
   CRegistryLock guard(&m_lock);
@@ -355,9 +378,11 @@ CStringBufferArrayMonitorIndex::CStringBufferArrayMonitorIndex(const char* name,
       m_buffers(new char[count > 0 ? count : 1][kBufferSize]()),
       m_count(count > 0 ? count : 0) {
   pthread_mutex_init(&m_lock, nullptr);
+  registerIndex();
 }
 
 CStringBufferArrayMonitorIndex::~CStringBufferArrayMonitorIndex() {
+  unregisterIndex();
   delete[] m_buffers;
   pthread_mutex_destroy(&m_lock);
 }
@@ -379,7 +404,9 @@ void CStringBufferArrayMonitorIndex::report(CProbeLogger* sink) {
 }
 
 CFloatMonitorIndex::CFloatMonitorIndex(const char* name, int frequency)
-    : CMonitorIndex(frequency), m_name(name), m_value(0.0) {}
+    : CMonitorIndex(frequency), m_name(name), m_value(0.0) {
+  registerIndex();
+}
 
 void CFloatMonitorIndex::report(CProbeLogger* sink) { sink->SendProbeMessage(m_name, getValue()); }
 

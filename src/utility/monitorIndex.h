@@ -45,14 +45,14 @@ class IMonitorIndex {
   virtual ~IMonitorIndex() {}
 };
 
-// A periodic index registers itself when constructed with a frequency and
-// leaves the registry when destroyed. The registry is walked and changed
-// under one lock, so indexes may come and go on any thread.
+// A periodic index is registered once it is built and leaves the registry
+// before it is torn down. The registry is walked and changed under one
+// lock, so indexes may come and go on any thread.
 class CMonitorIndex : public IMonitorIndex {
  public:
   // Not registered: reports only when asked directly.
   CMonitorIndex();
-  // Registered; frequency in seconds, at least 1. Due at once.
+  // Frequency in seconds, at least 1. Due at once once registered.
   explicit CMonitorIndex(int frequency);
   ~CMonitorIndex() override;
   CMonitorIndex(const CMonitorIndex&) = delete;
@@ -87,6 +87,13 @@ class CMonitorIndex : public IMonitorIndex {
   // clock times.
   static time_t nextReportTime(int frequency, time_t now);
 
+ protected:
+  // A periodic index calls registerIndex last in its constructor and
+  // unregisterIndex first in its destructor: a report on another thread
+  // must never reach a half-built or half-destroyed index.
+  void registerIndex();
+  void unregisterIndex();
+
  private:
   static void reportDue(time_t now);
 
@@ -110,6 +117,7 @@ class CMonitorIndex : public IMonitorIndex {
 class CIntMonitorIndex : public CMonitorIndex {
  public:
   CIntMonitorIndex(const char* name, int frequency);
+  ~CIntMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
   void setValue(int value) { m_value.store(value, std::memory_order_relaxed); }
   void incValue(int delta = 1) { m_value.fetch_add(delta, std::memory_order_relaxed); }
@@ -123,6 +131,7 @@ class CIntMonitorIndex : public CMonitorIndex {
 class CBoolMonitorIndex : public CMonitorIndex {
  public:
   CBoolMonitorIndex(const char* name, int frequency, bool value = false);
+  ~CBoolMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
   void setValue(bool value) { m_value.store(value, std::memory_order_relaxed); }
   bool getValue() const { return m_value.load(std::memory_order_relaxed); }
@@ -137,6 +146,7 @@ class CBoolMonitorIndex : public CMonitorIndex {
 class CIntTotalMonitorIndex : public CMonitorIndex {
  public:
   CIntTotalMonitorIndex(const char* name, int frequency);
+  ~CIntTotalMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
   void incValue(int delta = 1) { m_value.fetch_add(delta, std::memory_order_relaxed); }
   int getValue() const { return m_value.load(std::memory_order_relaxed); }
@@ -154,6 +164,7 @@ class CIntUsageMonitorIndex : public CMonitorIndex {
  public:
   // usageFormat: "%s" in it stands for the name.
   CIntUsageMonitorIndex(const char* name, int total, int frequency, const char* usageFormat = "%sUsage");
+  ~CIntUsageMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
   void setValue(int value) { m_value.store(value, std::memory_order_relaxed); }
   void incValue(int delta = 1) { m_value.fetch_add(delta, std::memory_order_relaxed); }
@@ -175,6 +186,7 @@ class CIntUsageMonitorIndex : public CMonitorIndex {
 class CIntPtrMonitorIndex : public CMonitorIndex {
  public:
   CIntPtrMonitorIndex(const char* name, int* watched, int total, int frequency);
+  ~CIntPtrMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
 
  private:
@@ -188,6 +200,7 @@ class CIntPtrMonitorIndex : public CMonitorIndex {
 class CPerIntPtrMonitorIndex : public CMonitorIndex {
  public:
   CPerIntPtrMonitorIndex(const char* name, int* watched, int frequency);
+  ~CPerIntPtrMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
 
  private:
@@ -200,6 +213,7 @@ class CPerIntPtrMonitorIndex : public CMonitorIndex {
 class CStringMonitorIndex : public CMonitorIndex {
  public:
   CStringMonitorIndex(const char* name, const char* value, int frequency);
+  ~CStringMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
   void setValue(const char* value) { m_value.store(value); }
 
@@ -245,6 +259,7 @@ class CStringBufferArrayMonitorIndex : public CMonitorIndex {
 class CFloatMonitorIndex : public CMonitorIndex {
  public:
   CFloatMonitorIndex(const char* name, int frequency);
+  ~CFloatMonitorIndex() override { unregisterIndex(); }
   void report(CProbeLogger* sink) override;
   void setValue(double value) { m_value.store(value, std::memory_order_relaxed); }
   double getValue() const { return m_value.load(std::memory_order_relaxed); }

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(StringArena, CutsFromTheCurrentBlockUntilItIsFull) {
-  CMemory arena(16);
+  // Static: an arena never gives its blocks back, not even when destroyed.
+  static CMemory arena(16);
   char* first = arena.alloc(10);
   char* second = arena.alloc(6);
   EXPECT_EQ(second, first + 10);

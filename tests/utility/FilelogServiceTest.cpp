@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <memory>
-#include <regex>
+#include <cctype>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// "Mmm dd hh:mm:ss"
+bool IsTimeStamp(const std::string& text) {
+  const char* shape = "Aaa 00 00:00:00";
+  if (text.size() != strlen(shape)) return false;
+  for (size_t i = 0; i < text.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool fits = shape[i] == 'A' ? isupper(c) : shape[i] == 'a' ? islower(c) : shape[i] == '0' ? isdigit(c) : c == shape[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
 class FilelogServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,12 +64,13 @@ TEST_F(FilelogServiceTest, WritesTimeStampedLines) {
 
   char host[101] = {};
   gethostname(host, sizeof(host) - 1);
-  std::string prefix = std::string(" ") + host + " trader 12\\[" + std::to_string(getpid()) + "\\]: ";
-  std::string stamp = "[A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+  std::string rest = std::string(" ") + host + " trader 12[" + std::to_string(getpid()) + "]: ";
   auto lines = Lines(ReadWholeFile(log_));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + prefix + "Count 7"))) << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + prefix + "Usage 50\\.00%"))) << lines[1];
+  EXPECT_TRUE(IsTimeStamp(lines[0].substr(0, 15))) << lines[0];
+  EXPECT_EQ(lines[0].substr(15), rest + "Count 7");
+  EXPECT_TRUE(IsTimeStamp(lines[1].substr(0, 15))) << lines[1];
+  EXPECT_EQ(lines[1].substr(15), rest + "Usage 50.00%");
 }
 
 TEST_F(FilelogServiceTest, ProgramNameAndIdFromTheArguments) {
