@@ -339,7 +339,8 @@ void CSessionFactory::RegisterListener(const char* location, unsigned int mark) 
   }
   m_listenNames.push_back(name);
   CSessionListener* listener = new CSessionListener(m_pReactor, server, this, mark);
-  m_pReactor->RegisterIO(listener);
+  // The IO list belongs to the factory's thread once its reactor runs.
+  SendEvent(EVENT_SF_ADD_LISTENER, 0, listener);
   m_listeners.push_back(listener);
 }
 
@@ -511,6 +512,9 @@ int CSessionFactory::HandleEvent(int eventId, unsigned int param, void* data) {
       sync->session = MakeSession(sync->channel, 0);
       return sync->session != nullptr ? 0 : -1;
     }
+    case EVENT_SF_ADD_LISTENER:
+      m_pReactor->RegisterIO(static_cast<CSessionListener*>(data));
+      return 0;
     case EVENT_SF_DISCONNECT_ALL:
       DoDisconnectAll(static_cast<int>(param));
       return 0;

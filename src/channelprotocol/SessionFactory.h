@@ -39,6 +39,8 @@ const int EVENT_SF_SYNC_CHANNEL = 0x4190a;
 // Factory → itself, sent: disconnects every counted session, param the
 // reason.
 const int EVENT_SF_DISCONNECT_ALL = 0x4190b;
+// Factory → itself, sent: registers the listener in data for IO.
+const int EVENT_SF_ADD_LISTENER = 0x4190c;
 
 const int TIMER_SF_CONNECT = 100;
 const int SF_CONNECT_RETRY_MS = 5000;
