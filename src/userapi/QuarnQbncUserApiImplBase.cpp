@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "datastruct/Date.h"
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 
 namespace ZVKGlobal {
@@ -342,8 +343,8 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
     case TID_RSP_USER_LOGIN: {
       CQBNRspUserLoginField login;
       CQBNRspInfoField info;
-      if (package->GetSingleField(&CQBNRspUserLoginField::m_Describe, &login) <= 0) return 0;
-      if (package->GetSingleField(&CQBNRspInfoField::m_Describe, &info) <= 0) return 0;
+      if (GetSingleRecordField<CQBNRspUserLoginField>(package, &login) <= 0) return 0;
+      if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
       // The UDP login that follows comes with the UDP receiver.
       if (info.ErrorID == 0) TakeTradingDay(login.TradingDay);
       HandleResponse(package, 0);
