@@ -4,6 +4,7 @@
 #ifndef QBNC_DATASTRUCT_TRANSACTION_H
 #define QBNC_DATASTRUCT_TRANSACTION_H
 
+#include <cstddef>
 #include <vector>
 
 class CResource {
