@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "datastruct/CachedFlow.h"
 #include "event/SelectReactor.h"
+#include "support/Deadline.h"
 #include "support/FrontCodec.h"
 #include "support/SessionRecorder.h"
 #include "support/TestFront.h"
@@ -54,9 +56,11 @@ class QBNCSessionFrontThreaded : public testing::Test {
     m_session->RegisterPackageHandler(m_recorder.get());
   }
 
-  // Serves the session on this thread until done() holds; false after 5 s.
+  // Serves the session on this thread until done() holds; false once the
+  // fixtures' deadline has passed.
   bool Pump(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; i++) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
       Serve();
       if (done()) return true;
       usleep(1000);
