@@ -168,7 +168,19 @@ TEST_F(ApiEngineThreaded, NoCallbackStartsOnceReleaseIsCalledFromACallback) {
   releasing.Clear();
   releasing.released = false;
   releasing.late = 0;
-  CQuarnQbncUserApi* api = f.Create(&releasing);
+  // Tells when the teardown thread deletes the object, after it has joined
+  // the API thread: the test then outlives every thread of the object.
+  class CWatchedApi : public CQuarnQbncUserApiImpl {
+   public:
+    explicit CWatchedApi(const std::string& flowPath)
+        : CQuarnQbncUserApiImpl(flowPath.c_str(), new CSelectReactor, false, false) {}
+    ~CWatchedApi() override { releasing.Record("deleted"); }
+  };
+  CQuarnQbncUserApi* api = new CWatchedApi(f.FlowPath());
+  api->RegisterSpi(&releasing);
+  std::string location = f.front.Location();
+  api->RegisterFront(&location[0]);
+  f.api = api;
   releasing.api = api;
   api->Init();
   ASSERT_TRUE(releasing.WaitFor("OnFrontConnected"));
@@ -189,6 +201,7 @@ TEST_F(ApiEngineThreaded, NoCallbackStartsOnceReleaseIsCalledFromACallback) {
   f.api = nullptr;
   // The sessions go after the API thread has stopped.
   EXPECT_TRUE(f.front.WaitForClose(20000));
+  EXPECT_TRUE(releasing.WaitFor("deleted", 1, 20000));
   EXPECT_EQ(releasing.late.load(), 0);
 }
 
