@@ -6,6 +6,7 @@
 
 #include "datastruct/Date.h"
 #include "qbndata/QbnData.h"
+#include "userapi/UdpMDUserApiImplBase.h"
 
 namespace ZVKGlobal {
 
@@ -26,6 +27,7 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_pSpi(nullptr),
       m_bUseUdp(false),
       m_bUseMulticast(false),
+      m_pUdpMDUserApi(nullptr),
       m_pReactor(reactor),
       m_pDialogFlow(nullptr),
       m_pDialogRspFlow(nullptr),
@@ -37,7 +39,8 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_nSessionID(0),
       m_pTradingDayFlow(nullptr),
       m_bMarketDataTime(false),
-      m_nChannel(0) {
+      m_nChannel(0),
+      m_bInitDone(false) {
   memset(m_szAuthCode, 0, sizeof(m_szAuthCode));
   memset(m_szTradingDay, 0, sizeof(m_szTradingDay));
   if (flowPath == nullptr) flowPath = "";
@@ -79,6 +82,11 @@ CQuarnQbncUserApiImplBase::~CQuarnQbncUserApiImplBase() {
   m_pTradingDayFlow = nullptr;
   delete m_pMarketDataFlowManager;
   m_pMarketDataFlowManager = nullptr;
+  // Before the caches it writes into are destroyed.
+  if (m_pUdpMDUserApi != nullptr) {
+    m_pUdpMDUserApi->Release();
+    m_pUdpMDUserApi = nullptr;
+  }
 }
 
 CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bool readStored) {
@@ -114,6 +122,11 @@ void CQuarnQbncUserApiImplBase::Teardown() {
 void CQuarnQbncUserApiImplBase::Init() {
   m_pReactor->Create();
   Start();
+  {
+    std::lock_guard<std::mutex> guard(m_lockReceiver);
+    m_bInitDone = true;
+    if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->Init();
+  }
   m_bMarketDataTime = false;
   m_nChannel = 0;
 }
@@ -125,6 +138,17 @@ const char* CQuarnQbncUserApiImplBase::GetTradingDay() { return m_szTradingDay; 
 void CQuarnQbncUserApiImplBase::RegisterFront(char* location) {
   if (location == nullptr) return;
   RegisterConnecter(location);
+  if (!m_bUseUdp || m_bUseMulticast) return;
+  char udpLocation[UDP_MD_LOCATION_SIZE];
+  std::lock_guard<std::mutex> guard(m_lockReceiver);
+  if (m_pUdpMDUserApi == nullptr) m_pUdpMDUserApi = new CUdpMDUserApiImplBase(new CSelectReactor);
+  if (CUdpMDUserApiImplBase::FormLocation(location, udpLocation, sizeof(udpLocation))) {
+    m_pUdpMDUserApi->RegisterFront(udpLocation);
+  }
+  m_pUdpMDUserApi->RegQbncTcpUserApiImpl(this);
+  // Fronts from a name server arrive after Init: such a receiver would
+  // otherwise never run.
+  if (m_bInitDone) m_pUdpMDUserApi->Init();
 }
 
 void CQuarnQbncUserApiImplBase::RegisterNameServer(char* location) {
@@ -327,6 +351,8 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
     // The depth cache and the conflation maps come with market data.
     CLockGuard<CMutex> guard(m_lockMarketData);
   }
+  // On every loss, so that the receiver never logs in with a stale id.
+  if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->forceSessionDisconnected();
   CQuarnQbncUserSpi* spi = m_pSpi.load();
   if (spi != nullptr) spi->OnFrontDisconnected(reason);
 }
@@ -344,8 +370,10 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       CQBNRspInfoField info;
       if (package->GetSingleField(&CQBNRspUserLoginField::m_Describe, &login) <= 0) return 0;
       if (package->GetSingleField(&CQBNRspInfoField::m_Describe, &info) <= 0) return 0;
-      // The UDP login that follows comes with the UDP receiver.
-      if (info.ErrorID == 0) TakeTradingDay(login.TradingDay);
+      if (info.ErrorID == 0) {
+        TakeTradingDay(login.TradingDay);
+        if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(login.SessionID));
+      }
       HandleResponse(package, 0);
       return 0;
     }
