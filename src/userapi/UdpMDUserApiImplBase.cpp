@@ -60,6 +60,11 @@ void CUdpMDUserApiImplBase::RegisterFront(char* location) {
   RegisterConnecter(location);
 }
 
+size_t CUdpMDUserApiImplBase::GetFrontCount() {
+  std::lock_guard<std::mutex> guard(m_lockFronts);
+  return m_fronts.size();
+}
+
 void CUdpMDUserApiImplBase::RegQbncTcpUserApiImpl(CQuarnQbncUserApiImplBase* api) { m_pTcpUserApi.store(api); }
 
 void CUdpMDUserApiImplBase::Init() {

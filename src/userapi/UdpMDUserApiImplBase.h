@@ -68,6 +68,7 @@ class CUdpMDUserApiImplBase : public CPTOPUdpSessionFactory, public CUdpMDSessio
   CSelectReactor* GetReceiverReactor() const { return m_pReactor; }
   // Seam, before Init: the interval of the login retries.
   void SetLoginInterval(int milliseconds);
+  size_t GetFrontCount();
   // Receiver's thread only.
   CPTOPUdpSession* GetCurrentSession() const { return m_pSession; }
   bool IsUdpLoggedIn() const { return m_bUdpLogin; }
