@@ -74,8 +74,6 @@ int CPTOPUdpSessionListener::OnConnected(CChannel* channel) {
 CPTOPUdpConnecterManager::CPTOPUdpConnecterManager(CPTOPUdpSessionFactory* factory) : m_pFactory(factory) {}
 
 CPTOPUdpConnecterManager::~CPTOPUdpConnecterManager() {
-  for (CPTOPUdpSessionConnecter* connecter : m_connecters) delete connecter;
-  m_connecters.clear();
   for (CPTOPUdpSessionListener* listener : m_listeners) delete listener;
   m_listeners.clear();
 }
@@ -137,6 +135,12 @@ void CPTOPUdpSessionFactory::Stop() {
       m_pConnecterManager->Stop(0);
       m_pConnecterManager->Join();
     }
+    {
+      // Before the manager: their destructors leave its timers.
+      std::lock_guard<std::mutex> guard(m_lockConnecters);
+      for (CPTOPUdpSessionConnecter* connecter : m_connecters) delete connecter;
+      m_connecters.clear();
+    }
     delete m_pConnecterManager;
     m_pConnecterManager = nullptr;
   }
@@ -191,7 +195,11 @@ void CPTOPUdpSessionFactory::RegisterConnecter(const char* location) {
   CPTOPUdpConnecterManager* manager = m_pConnecterManager;
   if (manager == nullptr) return;
   CPTOPUdpSessionConnecter* connecter = new CPTOPUdpSessionConnecter(manager, this, location);
-  if (!manager->PostEvent(nullptr, EVENT_UDP_ADD_CONNECTER, 0, connecter)) delete connecter;
+  {
+    std::lock_guard<std::mutex> guard(m_lockConnecters);
+    m_connecters.push_back(connecter);
+  }
+  manager->PostEvent(nullptr, EVENT_UDP_ADD_CONNECTER, 0, connecter);
 }
 
 void CPTOPUdpSessionFactory::RegisterListener(const char* location) {

@@ -6,6 +6,7 @@
 #define QBNC_PTOPUDPCHANNELPROTOCOL_PTOPUDPSESSIONFACTORY_H
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "datastruct/HashMap.h"
@@ -66,7 +67,8 @@ class CPTOPUdpSessionListener : public CListenCtrl {
 class CPTOPUdpConnecterManager : public CSelectReactor {
  public:
   explicit CPTOPUdpConnecterManager(CPTOPUdpSessionFactory* factory);
-  // Deletes the connecters and listeners; the thread has ended.
+  // Deletes the listeners; the thread has ended. The connecters are the
+  // factory's.
   ~CPTOPUdpConnecterManager() override;
 
   int HandleEvent(int eventId, unsigned int param, void* data) override;
@@ -74,7 +76,7 @@ class CPTOPUdpConnecterManager : public CSelectReactor {
   int GetConnecterCount() const { return static_cast<int>(m_connecters.size()); }
 
  private:
-  std::vector<CPTOPUdpSessionConnecter*> m_connecters;
+  std::vector<CPTOPUdpSessionConnecter*> m_connecters;  // not owned
   std::vector<CPTOPUdpSessionListener*> m_listeners;
   CPTOPUdpSessionFactory* m_pFactory;
 };
@@ -125,6 +127,9 @@ class CPTOPUdpSessionFactory : public CEventHandler, public CPTOPUdpSessionCallb
   CHashMap<unsigned int, CPTOPUdpSession*, HashInt> m_mapSession;
   std::atomic<int> m_nSessionCount;
   bool m_bStarted;
+  // Every connecter made, also those whose event the manager never took.
+  std::mutex m_lockConnecters;
+  std::vector<CPTOPUdpSessionConnecter*> m_connecters;
 };
 
 #endif
