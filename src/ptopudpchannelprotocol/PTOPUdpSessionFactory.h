@@ -74,6 +74,7 @@ class CPTOPUdpConnecterManager : public CSelectReactor {
   int HandleEvent(int eventId, unsigned int param, void* data) override;
 
   int GetConnecterCount() const { return static_cast<int>(m_connecters.size()); }
+  CPTOPUdpSessionFactory* GetFactory() const { return m_pFactory; }
 
  private:
   std::vector<CPTOPUdpSessionConnecter*> m_connecters;  // not owned

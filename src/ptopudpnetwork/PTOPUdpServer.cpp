@@ -10,7 +10,7 @@
 #include "ptopudpnetwork/PTOPUdpChannel.h"
 #include "utility/Error.h"
 
-CPTOPUdpServer::CPTOPUdpServer(CServiceName* name) : CServerBase(name), m_nSocket(-1), m_pName(name) {
+CPTOPUdpServer::CPTOPUdpServer(CServiceName* name) : CServerBase(name), m_nSocket(-1) {
   m_nSocket = socket(AF_INET, SOCK_DGRAM, 0);
   if (m_nSocket < 0) {
     FatalRuntimeError("Can not create socket for peer-to-peer udp CServer", 13, "ptopudpnetwork/PTOPUdpServer");

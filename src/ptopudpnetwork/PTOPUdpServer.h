@@ -30,7 +30,6 @@ class CPTOPUdpServer : public CServerBase {
   static std::string PeerKey(const sockaddr_in& peer);
 
   int m_nSocket;
-  CServiceName* m_pName;
   CMutex m_lock;
   std::map<std::string, unsigned short> m_peers;
 };
