@@ -164,6 +164,9 @@ TEST_F(PTOPUdpHeartBeatTest, EmptyDatagramEndsTheSessionWhichDeletesItselfLater)
   EXPECT_EQ(callback.reasons, (std::vector<int>{EVENT_CHANNEL_READ_ERROR}));
   session->Disconnect(0);
   EXPECT_EQ(callback.reasons.size(), 1u);
+  // The layer above would otherwise outlive the one it stands on.
+  delete upper;
+  upper = nullptr;
   reactor.Deliver();
   EXPECT_TRUE(deleted);
 }

@@ -1,6 +1,7 @@
 #include "userapi/UdpMDUserApiImplBase.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include "event/EventHandler.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/Loopback.h"
 #include "support/UdpPeer.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 #include "utility/Logger.h"
@@ -254,20 +256,28 @@ TEST_F(UdpMDUserApiThreaded, ANewSessionIdNeedsItsOwnReply) {
   EXPECT_TRUE(WaitLoggedIn(true));
 }
 
-TEST(UdpMDReceiverThreaded, ReceiverMadeAfterInitStartsAtOnce) {
+TEST(UdpMDReceiverThreaded, ReceiverMadeForANameServersFrontStartsAtOnce) {
   CApiFixture f;
   CUdpPeer peer(f.front.GetPort());
   ASSERT_TRUE(peer.IsBound());
+  CLoopbackListener nameServer;
   f.api = CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), true, false);
   f.api->RegisterSpi(&f.spi);
+  std::string location = nameServer.Location();
+  f.api->RegisterNameServer(&location[0]);
   f.api->Init();
-  // As a name server's front arrives: after Init, on another thread.
-  std::string location = f.front.Location();
-  f.api->RegisterFront(&location[0]);
+  // The front arrives with the reply, after Init: its receiver is made then.
+  int exchange = nameServer.Accept();
+  ASSERT_GE(exchange, 0);
+  int port = f.front.GetPort();
+  const unsigned char reply[] = {1, 1, 127, 0, 0, 1, static_cast<unsigned char>(port & 0xff),
+                                 static_cast<unsigned char>(port >> 8)};
+  ASSERT_TRUE(WriteAll(exchange, reply, sizeof(reply)));
   ASSERT_TRUE(f.spi.WaitFor("OnFrontConnected"));
   ASSERT_TRUE(f.front.WaitForAccepted(1));
   ASSERT_TRUE(f.front.SendPackage(LoginResponse(8)));
   EXPECT_TRUE(peer.WaitUntil([&] { return peer.Count(Login(8)) >= 1; }));
+  close(exchange);
 }
 
 TEST(UdpMDReceiverTest, UdpLocationTakesOnlyTheFrontsHostAndPort) {
