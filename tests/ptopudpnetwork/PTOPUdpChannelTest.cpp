@@ -14,6 +14,7 @@
 #include "network/NetworkFactory.h"
 #include "network/ServiceName.h"
 #include "ptopudpnetwork/PTOPUdpClient.h"
+#include "utility/Logger.h"
 
 namespace {
 
@@ -136,12 +137,18 @@ TEST_F(PTOPUdpChannelTest, WritesWholeDatagramsToThePeer) {
 TEST(PTOPUdpClientDeathTest, WithoutDescriptorsTheClientRefusesAndLogs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto connectWithoutDescriptors = [] {
-    struct rlimit none = {0, 0};
-    setrlimit(RLIMIT_NOFILE, &none);
     CServiceName name("udpp://127.0.0.1:5000");
     CPTOPUdpClient client;
+    // Once with descriptors, so that nothing but the socket needs one later.
+    CChannel* first = client.Connect(&name);
+    if (first == nullptr) exit(2);
+    first->Disconnect();
+    delete first;
+    CLogger::GetInstance()->output(7, "%s", "");
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_NOFILE, &none);
     CChannel* channel = client.Connect(&name);
-    exit(channel == nullptr && client.GetErrorText() != nullptr ? 0 : 1);
+    _exit(channel == nullptr && client.GetErrorText() != nullptr ? 0 : 1);
   };
   EXPECT_EXIT(connectWithoutDescriptors(), testing::ExitedWithCode(0), "");
 }
