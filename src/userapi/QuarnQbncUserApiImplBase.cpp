@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "datastruct/Date.h"
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 #include "userapi/UdpMDUserApiImplBase.h"
 
@@ -120,6 +121,11 @@ void CQuarnQbncUserApiImplBase::Teardown() {
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
+  // Before the API thread exists, so that no flush or record sees a half
+  // reset.
+  m_bMarketDataTime = false;
+  ClearConflation();
+  m_nChannel = 0;
   m_pReactor->Create();
   Start();
   {
@@ -127,8 +133,6 @@ void CQuarnQbncUserApiImplBase::Init() {
     m_bInitDone = true;
     if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->Init();
   }
-  m_bMarketDataTime = false;
-  m_nChannel = 0;
 }
 
 int CQuarnQbncUserApiImplBase::Join() { return m_pReactor->Join() ? 1 : 0; }
@@ -347,10 +351,7 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
     delete m_pQueryFlow;
     m_pQueryFlow = nullptr;
   }
-  {
-    // The depth cache and the conflation maps come with market data.
-    CLockGuard<CMutex> guard(m_lockMarketData);
-  }
+  ResetMarketDataOnSessionLoss();
   // On every loss, so that the receiver never logs in with a stale id.
   if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->forceSessionDisconnected();
   CQuarnQbncUserSpi* spi = m_pSpi.load();
@@ -368,8 +369,8 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
     case TID_RSP_USER_LOGIN: {
       CQBNRspUserLoginField login;
       CQBNRspInfoField info;
-      if (package->GetSingleField(&CQBNRspUserLoginField::m_Describe, &login) <= 0) return 0;
-      if (package->GetSingleField(&CQBNRspInfoField::m_Describe, &info) <= 0) return 0;
+      if (GetSingleRecordField<CQBNRspUserLoginField>(package, &login) <= 0) return 0;
+      if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
       if (info.ErrorID == 0) {
         TakeTradingDay(login.TradingDay);
         if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(login.SessionID));
@@ -388,9 +389,5 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       return 0;
   }
 }
-
-void CQuarnQbncUserApiImplBase::OnIntlRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
-
-void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
 
 }  // namespace ZVKGlobal

@@ -210,6 +210,37 @@ TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
   EXPECT_FALSE(log.Contains("Disconnected, reason"));
 }
 
+TEST_F(UdpMDUserApiThreaded, DepthRecordsMergeWithTheCache) {
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  // Not cached yet: delivered as read, and the cache record is made of it.
+  CQBNDepthMarketDataField first = Depth("Y002");
+  strcpy(first.ExchangeID, "EX2");
+  first.UpperLimitPrice = 5460;
+  ASSERT_TRUE(peer.Reply(DepthRecord(first)));
+  // No exchange and no upper limit: both come from the cache.
+  CQBNDepthMarketDataField second = Depth("Y002");
+  second.BidPrice1 = 5300;
+  ASSERT_TRUE(peer.Reply(DepthRecord(second)));
+  // A new upper limit is delivered and replaces the cached one.
+  CQBNDepthMarketDataField third = Depth("Y002");
+  third.UpperLimitPrice = 5230;
+  ASSERT_TRUE(peer.Reply(DepthRecord(third)));
+  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("Y002"))));
+  ASSERT_TRUE(spi.WaitFor("Depth Y002", 4));
+
+  std::vector<CQuarnQbncDepthMarketDataField> depth = spi.Depths();
+  ASSERT_EQ(depth.size(), 4u);
+  EXPECT_EQ(depth[0].UpperLimitPrice, 5460);
+  EXPECT_EQ(depth[0].PreClosePrice, DBL_MAX);
+  EXPECT_STREQ(depth[1].ExchangeID, "EX2");
+  EXPECT_EQ(depth[1].UpperLimitPrice, 5460);
+  EXPECT_EQ(depth[1].BidPrice1, 5300);
+  EXPECT_EQ(depth[2].UpperLimitPrice, 5230);
+  EXPECT_EQ(depth[3].UpperLimitPrice, 5230);
+  EXPECT_EQ(depth[3].LowerLimitPrice, 4940);
+}
+
 TEST_F(UdpMDUserApiThreaded, TcpLossEndsTheUdpSessionAndTheNextLoginIsFresh) {
   ASSERT_TRUE(Start());
   LogIn(3);
