@@ -1,6 +1,7 @@
 #include "sslnetwork/SslClient.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -123,6 +124,9 @@ CChannel* CSslClient::Fail(const char* text, SSL* ssl, int fd) {
 
 CChannel* CSslClient::CreateChannel(int fd) {
   m_nVerifyResult = X509_V_OK;
+  // A blocking socket would let SSL_connect wait past every deadline.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   SSL* ssl = m_pContext != nullptr ? SSL_new(m_pContext) : nullptr;
   if (ssl == nullptr) return Fail("client SSL_new error", nullptr, fd);
   BIO* bio = NewSocketBio(fd);
