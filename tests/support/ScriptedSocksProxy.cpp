@@ -114,18 +114,24 @@ void CScriptedSocksProxy::Run() {
   if (fds[1].revents != 0) return;
   int fd = accept(m_nListen, nullptr, nullptr);
   if (fd < 0) return;
+  bool done = false;
   for (const TSocksStep& step : m_script) {
     if (step.hold) break;
     if (step.expect > 0 && !ReadSome(fd, step.expect)) {
-      close(fd);
-      return;
+      done = true;
+      break;
     }
-    if (!step.reply.empty() && send(fd, step.reply.data(), step.reply.size(), MSG_NOSIGNAL) < 0) {
-      close(fd);
-      return;
+    if ((!step.reply.empty() && send(fd, step.reply.data(), step.reply.size(), MSG_NOSIGNAL) < 0) || step.close) {
+      done = true;
+      break;
     }
   }
   // Record the rest until the client closes or the proxy stops.
-  ReadSome(fd, static_cast<size_t>(-1));
+  if (!done) ReadSome(fd, static_cast<size_t>(-1));
   close(fd);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bClosed = true;
+  }
+  m_changed.notify_all();
 }

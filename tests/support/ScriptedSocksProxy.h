@@ -16,6 +16,7 @@ struct TSocksStep {
   size_t expect;      // bytes to read before replying
   std::string reply;  // bytes sent once they came
   bool hold;          // send nothing and keep the connection open
+  bool close;         // close the connection after the reply
 };
 
 class CScriptedSocksProxy {
@@ -32,7 +33,7 @@ class CScriptedSocksProxy {
   std::string Received();
   // Until at least length bytes came in all.
   bool WaitForReceived(size_t length, int timeout = 10000);
-  // Until the client closed its end.
+  // Until the connection is over, closed by either side.
   bool WaitForClosed(int timeout = 10000);
 
  private:
