@@ -119,7 +119,9 @@ CTlsRelay::CTlsRelay(const TTlsIdentity& identity, int targetPort, int maxVersio
       m_bSilent(silent),
       m_nWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_bStop(false),
-      m_nHandshakes(0) {
+      m_bKeyUpdates(false),
+      m_nHandshakes(0),
+      m_nAccepted(0) {
   m_nListen = socket(AF_INET, SOCK_STREAM, 0);
   struct sockaddr_in address;
   memset(&address, 0, sizeof(address));
@@ -151,6 +153,11 @@ int CTlsRelay::Handshakes() {
   return m_nHandshakes;
 }
 
+bool CTlsRelay::WaitForAccepted(int count, int timeout) {
+  std::unique_lock<std::mutex> guard(m_lock);
+  return m_changed.wait_for(guard, std::chrono::milliseconds(timeout), [&] { return m_nAccepted >= count; });
+}
+
 bool CTlsRelay::WaitForHandshakes(int count, int timeout) {
   std::unique_lock<std::mutex> guard(m_lock);
   return m_changed.wait_for(guard, std::chrono::milliseconds(timeout), [&] { return m_nHandshakes >= count; });
@@ -169,6 +176,11 @@ void CTlsRelay::Run() {
     if (fds[0].revents == 0) continue;
     int fd = accept(m_nListen, nullptr, nullptr);
     if (fd < 0) continue;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_nAccepted++;
+    }
+    m_changed.notify_all();
     Serve(fd);
     close(fd);
   }
@@ -281,6 +293,7 @@ void CTlsRelay::Relay(SSL* ssl, int tlsFd, int plainFd) {
       int n = SSL_write(ssl, toTls.data(), static_cast<int>(toTls.size()));
       if (n > 0) {
         toTls.erase(0, static_cast<size_t>(n));
+        if (m_bKeyUpdates.load() && SSL_version(ssl) == TLS1_3_VERSION) SSL_key_update(ssl, SSL_KEY_UPDATE_REQUESTED);
         continue;
       }
       int error = SSL_get_error(ssl, n);

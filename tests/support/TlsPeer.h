@@ -67,7 +67,12 @@ class CTlsRelay {
   std::string Location(const char* host = "127.0.0.1") const;
   int Handshakes();
   bool WaitForHandshakes(int count, int timeout = 10000);
+  // Connections taken, handshaken or not.
+  bool WaitForAccepted(int count, int timeout = 10000);
   std::string LastServerName();
+  // Asks for a TLS 1.3 key update after every write to the client: the
+  // client's reads then answer with writes of their own.
+  void SetKeyUpdates(bool on) { m_bKeyUpdates.store(on); }
 
  private:
   void Run();
@@ -81,10 +86,12 @@ class CTlsRelay {
   bool m_bSilent;
   int m_nWake;  // eventfd: readable once stopping
   std::atomic<bool> m_bStop;
+  std::atomic<bool> m_bKeyUpdates;
   std::thread m_thread;
   std::mutex m_lock;
   std::condition_variable m_changed;
   int m_nHandshakes;
+  int m_nAccepted;
   std::string m_lastServerName;
 };
 
