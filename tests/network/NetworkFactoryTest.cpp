@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "network/ClientBase.h"
 #include "network/ServiceName.h"
+#include "socksnetwork/SocksNetworkFactory.h"
+#include "sslnetwork/SslNetworkFactory.h"
 #include "tcpnetwork/TcpNetworkFactory.h"
 
 namespace {
@@ -27,29 +31,45 @@ class CSchemeFactory : public CNetworkFactory {
   const char* m_scheme;
 };
 
-TEST(NetworkFactoryTest, TcpHeadsTheChainThatEndsInTheBaseFactory) {
-  CNetworkFactory* head = CNetworkFactory::GetInstance();
-  EXPECT_EQ(head, &CTcpNetworkFactory::m_instance);
-  EXPECT_EQ(head->GetNext(), &g_NetworkFactory);
-  EXPECT_EQ(g_NetworkFactory.GetNext(), nullptr);
+// The links of the chain, head first.
+std::vector<CNetworkFactory*> Chain() {
+  std::vector<CNetworkFactory*> links;
+  for (CNetworkFactory* link = CNetworkFactory::GetInstance(); link != nullptr; link = link->GetNext()) {
+    links.push_back(link);
+  }
+  return links;
+}
+
+size_t IndexOf(const std::vector<CNetworkFactory*>& links, CNetworkFactory* link) {
+  return static_cast<size_t>(std::find(links.begin(), links.end(), link) - links.begin());
+}
+
+TEST(NetworkFactoryTest, TcpHeadsTheChainBeforeTlsAndSocksAndTheBaseFactoryEndsIt) {
+  std::vector<CNetworkFactory*> links = Chain();
+  ASSERT_GE(links.size(), 4u);
+  EXPECT_EQ(links[0], &CTcpNetworkFactory::m_instance);
+  EXPECT_EQ(links[1], &CSslNetworkFactory::m_instance);
+  EXPECT_EQ(links[2], &CSocksNetworkFactory::m_instance);
+  EXPECT_EQ(links.back(), &g_NetworkFactory);
 }
 
 // Builds a chain of stand-ins in the order the files might be loaded in and
-// exits 0 when the links stand in their places.
+// exits 0 when the links stand in their places among the real ones.
 void RegisterOutOfOrder() {
   static CSchemeFactory ssl("ssl", SSL_FACTORY_POSITION);
   static CSchemeFactory udp("udpp", PTOPUDP_FACTORY_POSITION);
   static CSchemeFactory socks("socks5", SOCKS_FACTORY_POSITION);
-  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl, &socks, &udp, &g_NetworkFactory};
-  CNetworkFactory* link = CNetworkFactory::GetInstance();
-  for (CNetworkFactory* want : expected) {
-    if (link != want) exit(1);
-    link = link->GetNext();
+  std::vector<CNetworkFactory*> links = Chain();
+  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl,   &CSslNetworkFactory::m_instance,
+                                 &socks, &CSocksNetworkFactory::m_instance, &udp, &g_NetworkFactory};
+  for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); i++) {
+    if (IndexOf(links, expected[i]) >= links.size()) exit(1);
+    if (i > 0 && IndexOf(links, expected[i - 1]) >= IndexOf(links, expected[i])) exit(1);
   }
   // A scheme stops at its own link.
   CServiceName name("socks5://h:1/q:2");
   if (CNetworkFactory::GetInstance()->CreateClient(&name) != nullptr) exit(2);
-  exit(link == nullptr ? 0 : 3);
+  exit(links.back() == &g_NetworkFactory ? 0 : 3);
 }
 
 TEST(NetworkFactoryDeathTest, LaterTransportsSlotInBehindTcpInAnyLoadOrder) {

@@ -95,7 +95,8 @@ class TransportSessionThreaded : public testing::Test {
     Text(authenticate.AuthCode, "QBNCDEMOAUTHCODE");
     ASSERT_EQ(m_pApi->ReqAuthenticate(&authenticate, 1), 0);
     ASSERT_TRUE(spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
-    const TSpiCall* answered = Find(spi.Calls(), "OnRspAuthenticate");
+    std::vector<TSpiCall> calls = spi.Calls();
+    const TSpiCall* answered = Find(calls, "OnRspAuthenticate");
     ASSERT_NE(answered, nullptr);
     EXPECT_EQ(answered->errorId, 0) << answered->errorMsg;
 
@@ -119,7 +120,8 @@ class TransportSessionThreaded : public testing::Test {
     order.VolumeTotalOriginal = 2;
     ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
     ASSERT_TRUE(spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
-    const TSpiCall* response = Find(spi.Calls(), "OnRspOrderInsert");
+    calls = spi.Calls();
+    const TSpiCall* response = Find(calls, "OnRspOrderInsert");
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->requestId, 4);
     EXPECT_EQ(m_front.OrdersAnswered(), orders + 1);
