@@ -10,6 +10,7 @@
 
 #include "network/ClientBase.h"
 #include "network/ServiceName.h"
+#include "ptopudpnetwork/PTOPUdpNetworkFactory.h"
 #include "socksnetwork/SocksNetworkFactory.h"
 #include "sslnetwork/SslNetworkFactory.h"
 #include "tcpnetwork/TcpNetworkFactory.h"
@@ -44,24 +45,23 @@ size_t IndexOf(const std::vector<CNetworkFactory*>& links, CNetworkFactory* link
   return static_cast<size_t>(std::find(links.begin(), links.end(), link) - links.begin());
 }
 
-TEST(NetworkFactoryTest, TcpHeadsTheChainBeforeTlsAndSocksAndTheBaseFactoryEndsIt) {
+TEST(NetworkFactoryTest, TheChainRunsTcpTlsSocksUdpAndEndsInTheBaseFactory) {
   std::vector<CNetworkFactory*> links = Chain();
-  ASSERT_GE(links.size(), 4u);
-  EXPECT_EQ(links[0], &CTcpNetworkFactory::m_instance);
-  EXPECT_EQ(links[1], &CSslNetworkFactory::m_instance);
-  EXPECT_EQ(links[2], &CSocksNetworkFactory::m_instance);
-  EXPECT_EQ(links.back(), &g_NetworkFactory);
+  std::vector<CNetworkFactory*> expected = {&CTcpNetworkFactory::m_instance, &CSslNetworkFactory::m_instance,
+                                            &CSocksNetworkFactory::m_instance, &CPTOPUdpNetworkFactory::m_instance,
+                                            &g_NetworkFactory};
+  EXPECT_EQ(links, expected);
 }
 
 // Builds a chain of stand-ins in the order the files might be loaded in and
 // exits 0 when the links stand in their places among the real ones.
 void RegisterOutOfOrder() {
   static CSchemeFactory ssl("ssl", SSL_FACTORY_POSITION);
-  static CSchemeFactory udp("udpp", PTOPUDP_FACTORY_POSITION);
   static CSchemeFactory socks("socks5", SOCKS_FACTORY_POSITION);
   std::vector<CNetworkFactory*> links = Chain();
-  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl,   &CSslNetworkFactory::m_instance,
-                                 &socks, &CSocksNetworkFactory::m_instance, &udp, &g_NetworkFactory};
+  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance,    &ssl, &CSslNetworkFactory::m_instance, &socks,
+                                 &CSocksNetworkFactory::m_instance,  &CPTOPUdpNetworkFactory::m_instance,
+                                 &g_NetworkFactory};
   for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); i++) {
     if (IndexOf(links, expected[i]) >= links.size()) exit(1);
     if (i > 0 && IndexOf(links, expected[i - 1]) >= IndexOf(links, expected[i])) exit(1);
