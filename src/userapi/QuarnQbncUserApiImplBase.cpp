@@ -97,6 +97,9 @@ CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bo
 }
 
 void CQuarnQbncUserApiImplBase::Release() {
+  // No callback starts from here on, on any thread: each reads the pointer
+  // afresh. One already running finishes.
+  m_pSpi.store(nullptr);
   // Called from a callback, on the API thread itself, Release cannot wait
   // for that thread: the teardown runs on a thread of its own and finishes
   // once the callback has returned.
@@ -121,6 +124,13 @@ void CQuarnQbncUserApiImplBase::Teardown() {
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
+  // A second API thread on the same reactor would race the first for its
+  // timers and events.
+  if (m_bInitCalled.exchange(true)) {
+    printf("Init has been called already: this call does nothing\n");
+    fflush(stdout);
+    return;
+  }
   // Before the API thread exists, so that no flush or record sees a half
   // reset.
   m_bMarketDataTime = false;

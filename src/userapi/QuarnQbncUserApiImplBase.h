@@ -205,6 +205,8 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   void DeliverCmpl(CQBNCmplDepthMarketDataField* record, int channel);
 
  private:
+  // Set by the first Init.
+  std::atomic<bool> m_bInitCalled{false};
   // The six subscription operations: each record as one field, as many
   // packages as the records need, all sent at once.
   template <typename TRecord, typename TPublic>
