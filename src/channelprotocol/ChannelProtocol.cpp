@@ -54,7 +54,9 @@ CChannelProtocol::CChannelProtocol(CReactor* reactor, CChannel* channel, int buf
 CChannelProtocol::~CChannelProtocol() {}
 
 int CChannelProtocol::HandleInput() {
-  for (int pass = 0; pass < kReadPasses; pass++) {
+  // Bytes a transport holds (decrypted TLS records) raise no readiness on
+  // the socket: go on while there are any, each pass takes some of them.
+  for (int pass = 0; pass < kReadPasses || m_pChannel->HasPendingInput(); pass++) {
     if (m_recvPackage.ReadFromChannel(m_pChannel) < 0) {
       NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
       return -1;

@@ -20,6 +20,11 @@ class CScriptedStreamChannel : public CChannel {
   int disconnects = 0;
   std::deque<std::string> input;
   bool closedPeer = false;  // reads fail once the input is used up
+  // The input counts as held inside the transport, as a TLS channel holds
+  // decrypted bytes that no poll of the socket shows.
+  bool inputPending = false;
+
+  bool HasPendingInput() override { return inputPending && !input.empty(); }
 
  protected:
   int ReadImp(int size, char* buffer) override {
