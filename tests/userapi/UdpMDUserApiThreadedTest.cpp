@@ -133,6 +133,10 @@ class CLoginProbe : public CEventHandler {
  public:
   CLoginProbe(CUdpMDUserApiImplBase* receiver)
       : CEventHandler(receiver->GetReceiverReactor()), m_pReceiver(receiver) {}
+  // The probe holds no timer, IO or queued event (its events are synchronous),
+  // so the base need not touch the reactor's unlocked timer heap from this
+  // thread while the reactor expires its timers.
+  ~CLoginProbe() override { m_pReactor = nullptr; }
   int HandleEvent(int, unsigned int, void*) override { return m_pReceiver->IsUdpLoggedIn() ? 1 : 0; }
   bool LoggedIn() { return SendEvent(1000, 0, nullptr) == 1; }
 
