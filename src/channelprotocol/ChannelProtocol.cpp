@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "event/Reactor.h"
 #include "network/Channel.h"
 
 namespace {
@@ -55,14 +56,18 @@ CChannelProtocol::~CChannelProtocol() {}
 
 int CChannelProtocol::HandleInput() {
   for (int pass = 0; pass < kReadPasses; pass++) {
-    if (m_recvPackage.ReadFromChannel(m_pChannel) < 0) {
+    int n = m_recvPackage.ReadFromChannel(m_pChannel);
+    if (n < 0) {
       NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
       return -1;
     }
-    // Offered even when nothing new came: a frame refused earlier may be
+    // A read that finds nothing ends the pass: what arrives later makes the
+    // next poll report the socket again. Only the first read offers what it
+    // holds even when nothing new came: a frame refused earlier may be
     // taken now.
+    if (n == 0 && pass > 0) break;
     int result = Pop(&m_recvPackage);
-    if (result != 0) return result;
+    if (result != 0 || n == 0) return result;
   }
   return 0;
 }
@@ -98,17 +103,25 @@ int CChannelProtocol::WriteQueued() {
 }
 
 int CChannelProtocol::Push(CPackage* package, CProtocol*) {
-  CLockGuard<CMutex> guard(m_lockSend);
-  if (m_pChannel->GetType() != CT_STREAM) {
-    int length = package->Length();
-    return m_pChannel->Write(length, package->Address()) == length ? 0 : -1;
+  bool left;
+  {
+    CLockGuard<CMutex> guard(m_lockSend);
+    if (m_pChannel->GetType() != CT_STREAM) {
+      int length = package->Length();
+      return m_pChannel->Write(length, package->Address()) == length ? 0 : -1;
+    }
+    // The whole frame goes in under the lock, behind everything queued
+    // before it, so frames of different senders never interleave on the
+    // wire.
+    m_sendBuffer.PushBack(package->Address(), package->Length());
+    // A failed write is left for the next flush to report on the reactor
+    // thread; this may be an application thread.
+    if (m_pChannel->CheckConnection()) WriteQueued();
+    left = !m_sendBuffer.IsEmpty();
   }
-  // The whole frame goes in under the lock, behind everything queued before
-  // it, so frames of different senders never interleave on the wire.
-  m_sendBuffer.PushBack(package->Address(), package->Length());
-  // A failed write is left for the next flush to report on the reactor
-  // thread; this may be an application thread.
-  if (m_pChannel->CheckConnection()) WriteQueued();
+  // What the socket did not take waits for the reactor, which may be
+  // polling without the socket's write side: wake it to add that.
+  if (left && m_pReactor != nullptr) m_pReactor->Notify();
   return 0;
 }
 

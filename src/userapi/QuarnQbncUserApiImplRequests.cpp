@@ -12,7 +12,8 @@ const unsigned char kRequestChain = 'L';
 // Every record-carrying request has the same body: the caller's record,
 // copied as it is into the internal record of the same layout, becomes the
 // one field of the shared request package, which then goes to the session's
-// dialog or query flow. The flow's answer is the request's result.
+// dialog or query flow. The flow's answer is the request's result; a queued
+// request is then published on the caller's thread.
 #define QBNC_SUBMIT_DIALOG RequestToDialogFlow
 #define QBNC_SUBMIT_QUERY RequestToQueryFlow
 #define QBNC_REQUEST(name, record, tid, rsp, flow)                                  \
@@ -27,6 +28,7 @@ const unsigned char kRequestChain = 'L';
     m_ReqPackage.AddField(&CQBN##record##Field::m_Describe, &field);                   \
     int result = QBNC_SUBMIT_##flow();                                                 \
     m_lockRequest.UnLock();                                                            \
+    if (result == 0) PublishQueued();                                                  \
     return result;                                                                     \
   }
 #include "userapi/QbncRequests.def"
