@@ -20,9 +20,11 @@ class CScriptedStreamChannel : public CChannel {
   int disconnects = 0;
   std::deque<std::string> input;
   bool closedPeer = false;  // reads fail once the input is used up
+  int reads = 0;            // reads asked for, empty ones included
 
  protected:
   int ReadImp(int size, char* buffer) override {
+    reads++;
     if (input.empty()) return closedPeer ? -1 : 0;
     std::string& next = input.front();
     int n = std::min<int>(size, static_cast<int>(next.size()));
