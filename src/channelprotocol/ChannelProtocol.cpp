@@ -48,6 +48,7 @@ CChannelProtocol::CChannelProtocol(CReactor* reactor, CChannel* channel, int buf
     : CProtocol(reactor, 0, nullptr, nullptr),
       m_pChannel(channel),
       m_sendBuffer(bufferSize > kMinSendBlock ? bufferSize : kMinSendBlock),
+      m_bWriteBusy(false),
       m_recvPackage(bufferSize) {
   if (channel->GetType() == CT_STREAM) SetTimer(kFlushTimer, kFlushInterval);
 }
@@ -79,10 +80,13 @@ void CChannelProtocol::OnTimer(int timerId) {
 }
 
 void CChannelProtocol::GetIds(int* readId, int* writeId) {
-  CLockGuard<CMutex> guard(m_lockSend);
+  // Without the send lock: an application thread holds it across its
+  // write, and the reactor would spin on it in every pass. The channel is
+  // only closed on the reactor thread, and a sender that leaves bytes
+  // behind wakes the reactor after it has set the flag.
   if (m_pChannel->Available()) {
     *readId = m_pChannel->GetSelectId();
-    *writeId = m_sendBuffer.IsEmpty() ? 0 : m_pChannel->GetSelectId();
+    *writeId = m_bWriteBusy.load(std::memory_order_acquire) ? m_pChannel->GetSelectId() : 0;
   } else {
     *readId = 0;
     *writeId = 0;
@@ -99,6 +103,7 @@ int CChannelProtocol::WriteQueued() {
     m_sendBuffer.PopFront(written);
     if (written < length) break;
   }
+  m_bWriteBusy.store(!m_sendBuffer.IsEmpty(), std::memory_order_release);
   return 0;
 }
 
@@ -118,6 +123,7 @@ int CChannelProtocol::Push(CPackage* package, CProtocol*) {
     // thread; this may be an application thread.
     if (m_pChannel->CheckConnection()) WriteQueued();
     left = !m_sendBuffer.IsEmpty();
+    m_bWriteBusy.store(left, std::memory_order_release);
   }
   // What the socket did not take waits for the reactor, which may be
   // polling without the socket's write side: wake it to add that.
@@ -146,10 +152,7 @@ int CChannelProtocol::FlushNoLock() {
   return result < 0 ? result : 0;
 }
 
-bool CChannelProtocol::IsWriteBusy() {
-  CLockGuard<CMutex> guard(m_lockSend);
-  return !m_sendBuffer.IsEmpty();
-}
+bool CChannelProtocol::IsWriteBusy() { return m_bWriteBusy.load(std::memory_order_acquire); }
 
 bool CChannelProtocol::DisconnectChannel() {
   CLockGuard<CMutex> guard(m_lockSend);
