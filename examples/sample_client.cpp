@@ -1,8 +1,9 @@
-// A sample application of the user API, built against the public header
+// A sample application of the user API, built against the public headers
 // alone: it connects to a front, authenticates, logs in, queries the
 // instruments, inserts an order for the first of them, prints every callback
-// as it arrives, and releases the API object.
-//   qbnc_sample_client LOCATION [AUTH_CODE]
+// as it arrives, and releases the API object. With --trader it runs the same
+// session through the trader API.
+//   qbnc_sample_client [--trader] LOCATION [AUTH_CODE]
 // for example qbnc_sample_client tcp://127.0.0.1:5000 QBNCDEMOAUTHCODE
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "QuarnQbncTraderApi.h"
 #include "QuarnQbncUserApi.h"
 
 using namespace ZVKGlobal;
@@ -30,10 +32,13 @@ void PrintInfo(CQuarnQbncRspInfoField* info) {
 bool Failed(CQuarnQbncRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
 
 // Each step of the session is started from the callback of the one before;
-// callbacks come on the API's thread and may make requests.
-class CSampleSpi : public CQuarnQbncUserSpi {
+// callbacks come on the API's thread and may make requests. TApi and TSpi
+// are the user API and its callbacks, or the trader API and its callbacks:
+// the session needs only what both have.
+template <class TApi, class TSpi>
+class CSampleSpi : public TSpi {
  public:
-  CSampleSpi(CQuarnQbncUserApi* api, const char* authCode) : m_pApi(api), m_strAuthCode(authCode) {}
+  CSampleSpi(TApi* api, const char* authCode) : m_pApi(api), m_strAuthCode(authCode) {}
 
   // True when the order notice came; false after the time ran out or a
   // step failed.
@@ -171,7 +176,7 @@ class CSampleSpi : public CQuarnQbncUserSpi {
     m_done.notify_all();
   }
 
-  CQuarnQbncUserApi* m_pApi;
+  TApi* m_pApi;
   std::string m_strAuthCode;
   std::string m_strInstrument;
   std::string m_strExchange;
@@ -182,11 +187,30 @@ class CSampleSpi : public CQuarnQbncUserSpi {
   bool m_bSucceeded = false;
 };
 
+// Runs the session on api, then releases it; true when it ended
+// with the order notice.
+template <class TApi, class TSpi>
+bool RunSession(TApi* api, std::string location, const char* authCode) {
+  CSampleSpi<TApi, TSpi> spi(api, authCode);
+  api->RegisterSpi(&spi);
+  api->RegisterFront(&location[0]);
+  api->Init();
+  bool succeeded = spi.WaitUntilDone(20);
+  api->RegisterSpi(nullptr);
+  api->Release();
+  return succeeded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool trader = argc > 1 && strcmp(argv[1], "--trader") == 0;
+  if (trader) {
+    argc--;
+    argv++;
+  }
   if (argc < 2) {
-    fprintf(stderr, "usage: %s LOCATION [AUTH_CODE]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--trader] LOCATION [AUTH_CODE]\n", argv[0]);
     return 2;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -201,15 +225,16 @@ int main(int argc, char** argv) {
   }
   std::string flowPath = std::string(directory) + "/";
 
-  printf("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
-  CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
-  CSampleSpi spi(api, authCode);
-  api->RegisterSpi(&spi);
-  api->RegisterFront(&location[0]);
-  api->Init();
-  bool succeeded = spi.WaitUntilDone(20);
-  api->RegisterSpi(nullptr);
-  api->Release();
+  bool succeeded;
+  if (trader) {
+    printf("trader API version %s\n", CQuarnQbncTraderApi::GetApiVersion());
+    succeeded = RunSession<CQuarnQbncTraderApi, CQuarnQbncTraderSpi>(
+        CQuarnQbncTraderApi::CreateQbncTraderApi(flowPath.c_str()), location, authCode);
+  } else {
+    printf("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
+    succeeded = RunSession<CQuarnQbncUserApi, CQuarnQbncUserSpi>(
+        CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false), location, authCode);
+  }
   printf("released; %s\n", succeeded ? "done" : "FAILED");
 
   std::string command = "rm -rf '" + std::string(directory) + "'";

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The library's main job on loopback: builds the test front program and the
 # sample client, starts the front, and runs the client against it; the
-# client prints every callback it receives.
-#   scripts/demo.sh                  build in BUILD_DIR (default: build), then run
-#   scripts/demo.sh FRONT CLIENT     run these two programs, built already
+# client prints every callback it receives. With --trader the client runs
+# the same session through the trader API.
+#   scripts/demo.sh [--trader]               build in BUILD_DIR (default: build), then run
+#   scripts/demo.sh [--trader] FRONT CLIENT  run these two programs, built already
 set -euo pipefail
 cd "$(dirname "$0")/.."
+client_options=()
+if [ "${1:-}" = "--trader" ]; then
+  client_options=(--trader)
+  shift
+fi
 if [ $# -eq 2 ]; then
   front_program=$1
   client_program=$2
@@ -34,4 +40,4 @@ if [ -z "$location" ]; then
   exit 1
 fi
 echo "test front on $location"
-"$client_program" "$location" QBNCDEMOAUTHCODE
+"$client_program" "${client_options[@]}" "$location" QBNCDEMOAUTHCODE

@@ -1,14 +1,17 @@
 // Writes or checks the public headers from the project's data:
 // include/QuarnQbncUserApiStruct.h (the public records) from the record data,
 // include/QuarnQbncUserApi.h (the interfaces) from the operation and callback
-// lists. The header is chosen by its file name. It needs nothing of the
+// lists, include/QuarnQbncTraderApi.h (the trader interfaces) from the trader
+// lists over the user ones. The header is chosen by its file name. It needs nothing of the
 // library, so it still builds when the data and the checked-in headers
 // disagree.
 //   qbnc_public_headers --check <header>   exit 1 when the header is stale
 //   qbnc_public_headers --write <header>   rewrite the header
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -200,6 +203,154 @@ std::string GenerateInterfaceHeader() {
   return text;
 }
 
+// A user operation or callback as the interface declares it.
+struct TDeclaration {
+  std::string result;  // operations only
+  std::string parameters;
+  int count = 0;  // more than one: overloaded
+};
+
+// The user operations and callbacks by name, from the lists the user
+// interface header is written from. Rows as data, so the lists do not
+// become one long function.
+struct TUserRow {
+  const char* name;
+  const char* result;      // operations; null for a request
+  const char* parameters;  // operations: the list; callbacks: the form
+  const char* record;      // requests and callbacks of a record form
+};
+
+const TUserRow kUserOperations[] = {
+#define QBNC_API_OP(result, name, params, args) {#name, #result, #params, nullptr},
+#include "userapi/QbncUserApi.def"
+#undef QBNC_API_OP
+#define QBNC_REQUEST(name, record, tid, rsp, flow) {#name, nullptr, nullptr, #record},
+#include "userapi/QbncRequests.def"
+#undef QBNC_REQUEST
+};
+
+const TUserRow kUserCallbacks[] = {
+#define QBNC_SPI_PLAIN(name, params, args) {#name, nullptr, #params, nullptr},
+#define QBNC_SPI_RSP(name, record) {#name, nullptr, "RSP", #record},
+#define QBNC_SPI_RTN(name, record) {#name, nullptr, "RTN", #record},
+#define QBNC_SPI_ERRRTN(name, record) {#name, nullptr, "ERRRTN", #record},
+#define QBNC_SPI_ERROR(name) {#name, nullptr, "ERROR", nullptr},
+#include "userapi/QbncCallbacks.def"
+#undef QBNC_SPI_PLAIN
+#undef QBNC_SPI_RSP
+#undef QBNC_SPI_RTN
+#undef QBNC_SPI_ERRRTN
+#undef QBNC_SPI_ERROR
+};
+
+std::string CallbackParameters(const TUserRow& row) {
+  std::string form = row.parameters;
+  std::string record = row.record != nullptr ? std::string("CQuarnQbnc") + row.record + "Field* /*record*/" : "";
+  if (form == "RSP") return record + ", CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, bool /*isLast*/";
+  if (form == "RTN") return record;
+  if (form == "ERRRTN") return record + ", CQuarnQbncRspInfoField* /*rspInfo*/";
+  if (form == "ERROR") return "CQuarnQbncRspInfoField* /*rspInfo*/, int /*requestId*/, bool /*isLast*/";
+  return UnnamedParameters(Squeeze(row.parameters));
+}
+
+void UserDeclarations(std::map<std::string, TDeclaration>& operations, std::map<std::string, TDeclaration>& callbacks) {
+  for (const TUserRow& row : kUserOperations) {
+    TDeclaration& d = operations[row.name];
+    d.result = row.result != nullptr ? row.result : "int";
+    d.parameters = row.result != nullptr ? Squeeze(row.parameters)
+                                         : std::string("CQuarnQbnc") + row.record + "Field* record, int requestId";
+    d.count++;
+  }
+  for (const TUserRow& row : kUserCallbacks) {
+    TDeclaration& d = callbacks[row.name];
+    d.result = "void";
+    d.parameters = CallbackParameters(row);
+    d.count++;
+  }
+}
+
+// The declaration of a name the trader lists take from the user lists; a
+// name missing there, or overloaded, stops the generator.
+const TDeclaration& UserDeclaration(const std::map<std::string, TDeclaration>& declarations, const char* name) {
+  auto found = declarations.find(name);
+  if (found == declarations.end() || found->second.count != 1) {
+    fprintf(stderr, "trader list: %s names no single user operation or callback\n", name);
+    exit(2);
+  }
+  return found->second;
+}
+
+std::string GenerateTraderHeader() {
+  std::map<std::string, TDeclaration> operations, callbacks;
+  UserDeclarations(operations, callbacks);
+  std::string text =
+      "// The trader API of the QBNC client library, for applications that only\n"
+      "// trade: the operations of CQuarnQbncTraderApi each behave as the user\n"
+      "// operation of the same name (QuarnQbncUserApi.h), with the same results,\n"
+      "// and the callbacks of CQuarnQbncTraderSpi are made where the user callbacks\n"
+      "// of the same names would be, on the API thread. Market data, and every\n"
+      "// notice or response without a trader callback, is dropped.\n"
+      "//\n"
+      "// Both are binary interfaces: the order of the virtual operations below is\n"
+      "// fixed, and neither class has a virtual destructor. A trader API object is\n"
+      "// ended only by its Release, also from inside a callback: no callback\n"
+      "// starts after it, and the object is freed once the API thread has left\n"
+      "// it. The callback object stays the application's; it may be replaced or\n"
+      "// removed (null) at any time.\n"
+      "//\n"
+      "// Generated from src/userapi/QbncTraderApi.def and QbncTraderCallbacks.def,\n"
+      "// over the user lists, by tools/PublicHeaders.cpp; do not edit by hand.\n"
+      "// After a change of the data, rewrite it with\n"
+      "//   cmake --build build --target qbnc_public_headers &&\n"
+      "//   build/qbnc_public_headers --write include/QuarnQbncTraderApi.h\n"
+      "#ifndef QUARN_QBNC_TRADER_API_H\n"
+      "#define QUARN_QBNC_TRADER_API_H\n"
+      "\n"
+      "#include \"QuarnQbncUserApi.h\"\n"
+      "\n"
+      "namespace ZVKGlobal {\n"
+      "\n"
+      "class CQuarnQbncTraderSpi {\n"
+      " public:\n";
+#define QBNC_TRADER_SPI(name) \
+  text += "  virtual void " #name "(" + UserDeclaration(callbacks, #name).parameters + ") {}\n";
+#include "userapi/QbncTraderCallbacks.def"
+#undef QBNC_TRADER_SPI
+  text +=
+      "};\n"
+      "\n"
+      "class CQuarnQbncTraderApi {\n"
+      " public:\n"
+      "  // Makes a trader API object whose counting files lie under flowPath, as\n"
+      "  // for CreateQbncUserApi; it receives no UDP or multicast market data.\n"
+      "  // Never null.\n"
+      "  QUARN_QBNC_API_EXPORT static CQuarnQbncTraderApi* CreateQbncTraderApi(const char* flowPath);\n"
+      "  // The same text as CQuarnQbncUserApi::GetApiVersion.\n"
+      "  QUARN_QBNC_API_EXPORT static const char* GetApiVersion();\n"
+      "\n";
+#define QBNC_TRADER_OP(name)                                                      \
+  {                                                                               \
+    const TDeclaration& user = UserDeclaration(operations, #name);                \
+    text += "  virtual " + user.result + " " #name "(" + user.parameters + ") = 0;\n"; \
+  }
+#define QBNC_TRADER_RELEASE(name) QBNC_TRADER_OP(name)
+#define QBNC_TRADER_REGISTER_SPI(name) text += "  virtual void " #name "(CQuarnQbncTraderSpi* spi) = 0;\n";
+#include "userapi/QbncTraderApi.def"
+#undef QBNC_TRADER_OP
+#undef QBNC_TRADER_RELEASE
+#undef QBNC_TRADER_REGISTER_SPI
+  text +=
+      "\n"
+      " protected:\n"
+      "  ~CQuarnQbncTraderApi() {}\n"
+      "};\n"
+      "\n"
+      "}  // namespace ZVKGlobal\n"
+      "\n"
+      "#endif\n";
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +365,8 @@ int main(int argc, char** argv) {
     expected = GenerateHeader();
   } else if (base == "QuarnQbncUserApi.h") {
     expected = GenerateInterfaceHeader();
+  } else if (base == "QuarnQbncTraderApi.h") {
+    expected = GenerateTraderHeader();
   } else {
     fprintf(stderr, "%s: no such public header\n", argv[2]);
     return 2;

@@ -27,33 +27,16 @@ struct TSpiCall {
   int argument = 0;  // reason or time lapse of the plain callbacks
 };
 
-class CSlotSpi : public ZVKGlobal::CQuarnQbncUserSpi {
+// Records the calls of a callback interface; the derived class overrides
+// each callback with a call of Plain or Add and its slot.
+template <class TInterface>
+class CSlotRecorder : public TInterface {
  public:
   typedef ZVKGlobal::CQuarnQbncRspInfoField TRspInfo;
 
-#define QBNC_SLOT_SPI_SLOT (__COUNTER__ - kFirstSlot - 1)
-  enum { kFirstSlot = __COUNTER__ };
-#define QBNC_SPI_PLAIN(name, parameters, arguments) \
-  void name parameters override { Plain(QBNC_SLOT_SPI_SLOT, PlainArgument arguments); }
-#define QBNC_SPI_RSP(name, record)                                                                          \
-  void name(ZVKGlobal::CQuarnQbnc##record##Field* r, TRspInfo* info, int requestId, bool isLast) override { \
-    Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), info, requestId, isLast);                                       \
-  }
-#define QBNC_SPI_RTN(name, record) \
-  void name(ZVKGlobal::CQuarnQbnc##record##Field* r) override { Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), nullptr, 0, false); }
-#define QBNC_SPI_ERRRTN(name, record)                                        \
-  void name(ZVKGlobal::CQuarnQbnc##record##Field* r, TRspInfo* info) override { \
-    Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), info, 0, false);                 \
-  }
-#define QBNC_SPI_ERROR(name) \
-  void name(TRspInfo* info, int requestId, bool isLast) override { Add(QBNC_SLOT_SPI_SLOT, nullptr, 0, info, requestId, isLast); }
-#include "userapi/QbncCallbacks.def"
-#undef QBNC_SPI_PLAIN
-#undef QBNC_SPI_RSP
-#undef QBNC_SPI_RTN
-#undef QBNC_SPI_ERRRTN
-#undef QBNC_SPI_ERROR
-#undef QBNC_SLOT_SPI_SLOT
+  // Run inside each callback, on the caller's thread, before the call is
+  // recorded.
+  std::function<void(const TSpiCall&)> onCall;
 
   std::vector<TSpiCall> Calls() {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -79,7 +62,7 @@ class CSlotSpi : public ZVKGlobal::CQuarnQbncUserSpi {
         timeout);
   }
 
- private:
+ protected:
   static int PlainArgument() { return 0; }
   static int PlainArgument(int value) { return value; }
 
@@ -103,7 +86,10 @@ class CSlotSpi : public ZVKGlobal::CQuarnQbncUserSpi {
     call.isLast = isLast;
     Push(call);
   }
+
+ private:
   void Push(const TSpiCall& call) {
+    if (onCall) onCall(call);
     std::lock_guard<std::mutex> guard(m_lock);
     m_calls.push_back(call);
     m_changed.notify_all();
@@ -112,6 +98,34 @@ class CSlotSpi : public ZVKGlobal::CQuarnQbncUserSpi {
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::vector<TSpiCall> m_calls;
+};
+
+// Every user callback, each recorded with its slot.
+class CSlotSpi : public CSlotRecorder<ZVKGlobal::CQuarnQbncUserSpi> {
+ public:
+#define QBNC_SLOT_SPI_SLOT (__COUNTER__ - kFirstSlot - 1)
+  enum { kFirstSlot = __COUNTER__ };
+#define QBNC_SPI_PLAIN(name, parameters, arguments) \
+  void name parameters override { Plain(QBNC_SLOT_SPI_SLOT, PlainArgument arguments); }
+#define QBNC_SPI_RSP(name, record)                                                                          \
+  void name(ZVKGlobal::CQuarnQbnc##record##Field* r, TRspInfo* info, int requestId, bool isLast) override { \
+    Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), info, requestId, isLast);                                       \
+  }
+#define QBNC_SPI_RTN(name, record) \
+  void name(ZVKGlobal::CQuarnQbnc##record##Field* r) override { Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), nullptr, 0, false); }
+#define QBNC_SPI_ERRRTN(name, record)                                        \
+  void name(ZVKGlobal::CQuarnQbnc##record##Field* r, TRspInfo* info) override { \
+    Add(QBNC_SLOT_SPI_SLOT, r, sizeof(*r), info, 0, false);                 \
+  }
+#define QBNC_SPI_ERROR(name) \
+  void name(TRspInfo* info, int requestId, bool isLast) override { Add(QBNC_SLOT_SPI_SLOT, nullptr, 0, info, requestId, isLast); }
+#include "userapi/QbncCallbacks.def"
+#undef QBNC_SPI_PLAIN
+#undef QBNC_SPI_RSP
+#undef QBNC_SPI_RTN
+#undef QBNC_SPI_ERRRTN
+#undef QBNC_SPI_ERROR
+#undef QBNC_SLOT_SPI_SLOT
 };
 
 #endif
