@@ -221,6 +221,8 @@ class CDemoFront {
   void InsertOrder(CTestFront& front, const front::TPackage& package) {
     CQBNInputOrderField input;
     if (!Decode(package.body, &input)) return;
+    // Counted before the answers go: a test that has them reads the count.
+    m_nOrders++;
     Dialog(front, TID_RSP_ORDER_INSERT, package.requestId, RspInfo(0, "") + Field(input));
     CQBNOrderField order;
     memset(&order, 0, sizeof(order));
@@ -235,7 +237,6 @@ class CDemoFront {
     } else {
       Reply(front, 0, 0, TID_RTN_ORDER, 0, Field(order));
     }
-    m_nOrders++;
   }
 
   std::mutex m_lock;
