@@ -1,5 +1,7 @@
-// Encode + decode of a 40-member record through its description, beside a
-// hand-written codec of the same members, with the ratio printed at the end.
+// Encode + decode of a 40-member record: its compiled codec through the
+// description and by static type, and the member table, each beside a
+// hand-written codec of the same members, with the ratios printed at the end.
+// The depth record of the dictionary runs through the same three paths.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "datastruct/FieldDescribe.h"
+#include "qbndata/QbnCodecBody.h"
 
 namespace {
 
@@ -57,11 +60,38 @@ void CBenchField::Describe() {
 #undef ADD
 }
 
+}  // namespace
+
+// The bench record's compiled codec, built from the same steps as the
+// dictionary's records.
+#define STEP_TEXT(name) QBN_STEP_COPY(name)
+#define STEP_SHORT(name) QBN_STEP_SWAP(name, uint16_t)
+#define STEP_INT(name) QBN_STEP_SWAP(name, uint32_t)
+#define STEP_INT64(name) QBN_STEP_SWAP(name, uint64_t)
+#define STEP_DOUBLE(name) QBN_STEP_SWAP(name, uint64_t)
+#define STEP(kind, name, size) STEP_##kind(name)
+#define SIZE_SUM(kind, name, size) +size
+template <>
+struct TQbnStreamSize<CBenchField> {
+  enum : int { value = 0 BENCH_MEMBERS(SIZE_SUM) };
+};
+template <>
+struct TQbnCodecBody<CBenchField> {
+  typedef CBenchField R;
+  template <bool kEncode>
+  QBN_CODEC_INLINE static void Run(char* structure, char* stream) {
+    BENCH_MEMBERS(STEP)
+  }
+};
+#undef STEP
+
+namespace {
+
 CFieldDescribe CBenchField::m_Describe(0x7f00, sizeof(CBenchField), "CBenchField", "bench",
-                                       &CBenchField::Describe);
+                                       &CBenchField::Describe, &TQbnCodec<CBenchField>::Encode,
+                                       &TQbnCodec<CBenchField>::Decode);
 
 // Hand-written codec: straight-line, constant offsets, compiler byte swaps.
-#define SIZE_SUM(kind, name, size) +size
 constexpr int kStreamSize = 0 BENCH_MEMBERS(SIZE_SUM);
 
 inline void Put(char*& out, const char* text, int n) {
@@ -155,23 +185,64 @@ CBenchField SampleRecord() {
   return r;
 }
 
-void BM_DescriptorCodec(benchmark::State& state) {
+// The stream is where a package is built and sent from: once its address is
+// out of sight, the compiler can neither keep the encoded values in registers
+// nor cancel the swaps of encode and decode against each other.
+char* Escaped(char* stream) {
+  benchmark::DoNotOptimize(stream);
+  return stream;
+}
+
+void BM_TableCodec(benchmark::State& state) {
   CBenchField record = SampleRecord(), copy;
-  char stream[kStreamSize];
+  char buffer[kStreamSize];
+  char* stream = Escaped(buffer);
   const CFieldDescribe& d = CBenchField::m_Describe;
   for (auto _ : state) {
     benchmark::DoNotOptimize(record);
-    d.StructToStream(reinterpret_cast<char*>(&record), stream);
+    d.StructToStreamByTable(reinterpret_cast<char*>(&record), stream);
     benchmark::ClobberMemory();
-    d.StreamToStruct(reinterpret_cast<char*>(&copy), stream);
+    d.StreamToStructByTable(reinterpret_cast<char*>(&copy), stream);
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_TableCodec);
+
+void BM_DescriptorCodec(benchmark::State& state) {
+  CBenchField record = SampleRecord(), copy;
+  char buffer[kStreamSize];
+  char* stream = Escaped(buffer);
+  const CFieldDescribe* d = &CBenchField::m_Describe;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(record);
+    // As the field set calls it: through a description it cannot see into.
+    benchmark::DoNotOptimize(d);
+    d->StructToStream(reinterpret_cast<char*>(&record), stream);
+    benchmark::ClobberMemory();
+    d->StreamToStruct(reinterpret_cast<char*>(&copy), stream);
     benchmark::DoNotOptimize(copy);
   }
 }
 BENCHMARK(BM_DescriptorCodec);
 
+void BM_StaticCodec(benchmark::State& state) {
+  CBenchField record = SampleRecord(), copy;
+  char buffer[kStreamSize];
+  char* stream = Escaped(buffer);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(record);
+    TQbnCodec<CBenchField>::Encode(reinterpret_cast<char*>(&record), stream);
+    benchmark::ClobberMemory();
+    TQbnCodec<CBenchField>::Decode(reinterpret_cast<char*>(&copy), stream);
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_StaticCodec);
+
 void BM_HandWrittenCodec(benchmark::State& state) {
   CBenchField record = SampleRecord(), copy;
-  char stream[kStreamSize];
+  char buffer[kStreamSize];
+  char* stream = Escaped(buffer);
   for (auto _ : state) {
     benchmark::DoNotOptimize(record);
     HandEncode(record, stream);
@@ -182,32 +253,91 @@ void BM_HandWrittenCodec(benchmark::State& state) {
 }
 BENCHMARK(BM_HandWrittenCodec);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed.
+// The dictionary's largest market-data record, through each path.
+CQBNDepthMarketDataField SampleDepth() {
+  CQBNDepthMarketDataField r;
+  memset(&r, 0, sizeof(r));
+  strcpy(r.InstrumentID, "ab2612");
+  strcpy(r.TradingDay, "20261215");
+  r.LastPrice = 4123.5;
+  r.Volume = 1200;
+  r.BidPrice1 = 4123.0;
+  r.AskPrice1 = 4124.0;
+  return r;
+}
+
+template <int kPath>
+void BM_DepthRecord(benchmark::State& state) {
+  typedef CQBNDepthMarketDataField R;
+  R record = SampleDepth(), copy;
+  char buffer[TQbnCodec<R>::kStreamSize];
+  char* stream = Escaped(buffer);
+  const CFieldDescribe* d = &R::m_Describe;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(d);
+    char* in = reinterpret_cast<char*>(&record);
+    char* out = reinterpret_cast<char*>(&copy);
+    if (kPath == 0) {
+      d->StructToStreamByTable(in, stream);
+      benchmark::ClobberMemory();
+      d->StreamToStructByTable(out, stream);
+    } else if (kPath == 1) {
+      d->StructToStream(in, stream);
+      benchmark::ClobberMemory();
+      d->StreamToStruct(out, stream);
+    } else {
+      TQbnCodec<R>::Encode(in, stream);
+      benchmark::ClobberMemory();
+      TQbnCodec<R>::Decode(out, stream);
+    }
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK_TEMPLATE(BM_DepthRecord, 0)->Name("BM_DepthRecordTable");
+BENCHMARK_TEMPLATE(BM_DepthRecord, 1)->Name("BM_DepthRecordDescriptor");
+BENCHMARK_TEMPLATE(BM_DepthRecord, 2)->Name("BM_DepthRecordStatic");
+
+// Keeps each benchmark's time per iteration so the ratios can be printed:
+// the median when the runs are repeated.
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Iteration && medians.count(run.run_name.str()) == 0) {
+        times[run.run_name.str()] = run.GetAdjustedCPUTime();
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times[run.run_name.str()] = run.GetAdjustedCPUTime();
+        medians[run.run_name.str()] = true;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+  std::map<std::string, bool> medians;
   std::map<std::string, double> times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (CBenchField::m_Describe.StreamSize != kStreamSize) {
+  if (CBenchField::m_Describe.StreamSize != kStreamSize || TQbnCodec<CBenchField>::kStreamSize != kStreamSize) {
     fprintf(stderr, "stream sizes differ: %d and %d\n", CBenchField::m_Describe.StreamSize, kStreamSize);
     return 1;
   }
   benchmark::Initialize(&argc, argv);
   CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto descriptor = reporter.times.find("BM_DescriptorCodec");
   auto hand = reporter.times.find("BM_HandWrittenCodec");
-  if (descriptor != reporter.times.end() && hand != reporter.times.end() && hand->second > 0) {
-    printf("descriptor codec / hand-written codec: %.2fx (goal: within 2x)\n", descriptor->second / hand->second);
+  if (hand != reporter.times.end() && hand->second > 0) {
+    const char* const kRows[][2] = {{"BM_DescriptorCodec", "compiled codec through the description"},
+                                    {"BM_StaticCodec", "compiled codec by static type"},
+                                    {"BM_TableCodec", "member table (the reference)"}};
+    for (const auto& row : kRows) {
+      auto it = reporter.times.find(row[0]);
+      if (it == reporter.times.end()) continue;
+      printf("%s / hand-written codec: %.2fx%s\n", row[1], it->second / hand->second,
+             it == reporter.times.find("BM_TableCodec") ? "" : " (goal: within 1.2x)");
+    }
   }
   benchmark::Shutdown();
   return 0;

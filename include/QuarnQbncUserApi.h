@@ -15,6 +15,14 @@
 // A callback receives pointers to records that are valid only during the
 // call; every callback has an empty default.
 //
+// Depth market data: SetMarketDataTime(interval) conflates it, delivering
+// each instrument's latest record once every interval milliseconds (1 for
+// 0 or less); UnSetMarketDataTime delivers records as they arrive again.
+// RegisterChannel(0) delivers complete depth records converted into depth
+// records, RegisterChannel(1000) as they are. Init switches conflation off
+// and sets the channel to 0, so these calls take effect only after Init;
+// made before it they change nothing that Init does not reset.
+//
 // Generated from src/userapi/QbncUserApi.def, QbncRequests.def and
 // QbncCallbacks.def by tools/PublicHeaders.cpp; do not edit by hand. After a
 // change of the data, rewrite it with

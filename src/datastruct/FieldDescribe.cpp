@@ -64,8 +64,15 @@ inline void CopyPair(char* to, const char* from, int n) {
 }  // namespace
 
 CFieldDescribe::CFieldDescribe(unsigned short fieldId, int structSize, const char* name,
-                               const char* comment, void (*describe)())
-    : FieldID(fieldId), StructSize(structSize), StreamSize(0), MemberCount(0), m_nStepCount(0) {
+                               const char* comment, void (*describe)(), TFieldEncoder encoder,
+                               TFieldDecoder decoder)
+    : FieldID(fieldId),
+      StructSize(structSize),
+      StreamSize(0),
+      MemberCount(0),
+      m_nStepCount(0),
+      m_pEncoder(encoder),
+      m_pDecoder(decoder) {
   m_Steps[0] = TCodecStep{STEP_END, 0, 0, 0, 0};
   CopyName(Name, sizeof(Name), name);
   CopyName(Comment, sizeof(Comment), comment);
@@ -176,13 +183,22 @@ end:
 #undef QBNC_NEXT_STEP
 }
 
-void CFieldDescribe::StructToStream(char* structure, char* stream) const {
-  RunSteps<true>(m_Steps, structure, stream);
+void CFieldDescribe::StructToStreamByTable(const char* structure, char* stream) const {
+  // The steps only read from the structure in this direction.
+  RunSteps<true>(m_Steps, const_cast<char*>(structure), stream);
 }
 
-void CFieldDescribe::StreamToStruct(char* structure, const char* stream) const {
+void CFieldDescribe::StreamToStructByTable(char* structure, const char* stream) const {
   // The steps only read from the stream in this direction.
   RunSteps<false>(m_Steps, structure, const_cast<char*>(stream));
+}
+
+void DecodeShortBody(TFieldDecoder decoder, char* structure, const char* stream, int length, int streamSize) {
+  char padded[MAX_PADDED_STREAM_SIZE];
+  int present = length > 0 ? length : 0;
+  if (present > 0) memcpy(padded, stream, present);
+  memset(padded + present, 0, streamSize - present);
+  decoder(structure, padded);
 }
 
 void CFieldDescribe::StreamToStruct(char* structure, const char* stream, int streamLength) const {
@@ -190,9 +206,13 @@ void CFieldDescribe::StreamToStruct(char* structure, const char* stream, int str
     StreamToStruct(structure, stream);
     return;
   }
+  if (m_pDecoder != nullptr && StreamSize <= MAX_PADDED_STREAM_SIZE) {
+    DecodeShortBody(m_pDecoder, structure, stream, streamLength, StreamSize);
+    return;
+  }
   // A short body: decode a zero-padded copy of it. Records are far below the
   // stack buffer's size; a larger description pays for a heap copy.
-  char local[4096];
+  char local[MAX_PADDED_STREAM_SIZE];
   std::vector<char> heap;
   char* padded = local;
   if (StreamSize > static_cast<int>(sizeof(local))) {
@@ -200,7 +220,7 @@ void CFieldDescribe::StreamToStruct(char* structure, const char* stream, int str
     padded = heap.data();
   }
   int present = streamLength > 0 ? streamLength : 0;
-  memcpy(padded, stream, present);
+  if (present > 0) memcpy(padded, stream, present);
   memset(padded + present, 0, StreamSize - present);
   StreamToStruct(structure, padded);
 }

@@ -45,26 +45,56 @@ inline void ChangeEndianCopy8(char* destination, const char* source) {
   for (int i = 0; i < 8; i++) destination[i] = source[7 - i];
 }
 
+// A record's codec compiled from its member list; it must write exactly the
+// bytes that the member table does.
+typedef void (*TFieldEncoder)(const char* structure, char* stream);
+typedef void (*TFieldDecoder)(char* structure, const char* stream);
+
+// Decodes a body of length bytes, shorter than streamSize, from a copy with
+// a zero tail, so nothing past the body is read; for stream sizes up to
+// MAX_PADDED_STREAM_SIZE, the copy's room on the stack.
+constexpr int MAX_PADDED_STREAM_SIZE = 4096;
+void DecodeShortBody(TFieldDecoder decoder, char* structure, const char* stream, int length, int streamSize);
+
 class CFieldDescribe {
  public:
   // Stores the id and size, copies name and comment, then calls describe(),
-  // which adds the members with SetupMember.
+  // which adds the members with SetupMember. Without a compiled codec the
+  // conversions run over the member table.
   CFieldDescribe(unsigned short fieldId, int structSize, const char* name, const char* comment,
-                 void (*describe)());
+                 void (*describe)(), TFieldEncoder encoder = nullptr, TFieldDecoder decoder = nullptr);
   ~CFieldDescribe() {}
 
   // Appends a member at the end of the stream.
   void SetupMember(int type, int structOffset, int size, const char* name);
 
   // stream must hold StreamSize bytes.
-  void StructToStream(char* structure, char* stream) const;
+  void StructToStream(char* structure, char* stream) const {
+    if (m_pEncoder != nullptr) {
+      m_pEncoder(structure, stream);
+    } else {
+      StructToStreamByTable(structure, stream);
+    }
+  }
   // stream must hold StreamSize readable bytes; bytes of the structure that
   // no member covers keep what they held.
-  void StreamToStruct(char* structure, const char* stream) const;
+  void StreamToStruct(char* structure, const char* stream) const {
+    if (m_pDecoder != nullptr) {
+      m_pDecoder(structure, stream);
+    } else {
+      StreamToStructByTable(structure, stream);
+    }
+  }
   // Decodes a body of streamLength bytes. A body shorter than StreamSize is
   // read as if the missing tail were zero bytes, so nothing past the body is
   // read; a longer one is decoded from its first StreamSize bytes.
   void StreamToStruct(char* structure, const char* stream, int streamLength) const;
+
+  // The same conversions over the member table alone: the reference that a
+  // compiled codec is held to.
+  void StructToStreamByTable(const char* structure, char* stream) const;
+  void StreamToStructByTable(char* structure, const char* stream) const;
+  bool HasCompiledCodec() const { return m_pEncoder != nullptr && m_pDecoder != nullptr; }
 
   unsigned short FieldID;
   // The members as written above; SetupMember is the only way to add one,
@@ -94,6 +124,8 @@ class CFieldDescribe {
 
   TCodecStep m_Steps[MAX_MEMBER_COUNT + 1];  // closed by an end step
   int m_nStepCount;
+  TFieldEncoder m_pEncoder;
+  TFieldDecoder m_pDecoder;
 };
 
 // Dumps a decoded structure through the logger at level 7.

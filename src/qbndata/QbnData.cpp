@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "qbndata/QbnCodec.h"
+
 // Each public twin has exactly the layout of its record, member by member,
 // so a byte copy of the one is a valid value of the other.
 #define QBN_TWIN_0(name) CQBN##name##Field
@@ -58,10 +60,13 @@
 #include "qbndata/QbnUndef.h"
 #undef QBN_OFFSET
 
-// The descriptors themselves, in declaration order.
+// The descriptors themselves, in declaration order, each with its record's
+// compiled codec.
 #define QBN_RECORD(name, fid, comment, twin, copy)                                                   \
   CFieldDescribe CQBN##name##Field::m_Describe(fid, sizeof(CQBN##name##Field), "CQBN" #name "Field", \
-                                               comment, DescribeMemberOfCQBN##name##Field);
+                                               comment, DescribeMemberOfCQBN##name##Field,           \
+                                               &TQbnCodec<CQBN##name##Field>::Encode,                \
+                                               &TQbnCodec<CQBN##name##Field>::Decode);
 #define QBN_END(name)
 #include "qbndata/QbnNoMembers.h"
 #include "qbndata/QbnFields.def"

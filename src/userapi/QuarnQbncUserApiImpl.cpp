@@ -26,11 +26,4 @@ CQuarnQbncUserApiImpl::CQuarnQbncUserApiImpl(const char* flowPath, CSelectReacto
 
 CQuarnQbncUserApiImpl::~CQuarnQbncUserApiImpl() {}
 
-// Conflated delivery comes with the market-data caches.
-void CQuarnQbncUserApiImpl::SetMarketDataTime(int) {}
-
-void CQuarnQbncUserApiImpl::UnSetMarketDataTime() {}
-
-void CQuarnQbncUserApiImpl::OnTimer(int timerId) { CQuarnQbncUserApiImplBase::OnTimer(timerId); }
-
 }  // namespace ZVKGlobal

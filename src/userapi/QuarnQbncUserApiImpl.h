@@ -25,7 +25,17 @@ class CQuarnQbncUserApiImpl : public CQuarnQbncUserApiImplBase {
   void SetMarketDataTime(int interval) override;
   void UnSetMarketDataTime() override;
   void HandleResponse(CQBNCPackage* package, unsigned short series) override;
+  // Timer 9999 flushes the conflation maps; every timer then goes on to
+  // the session factory.
   void OnTimer(int timerId) override;
+  // The conflation timer is armed and removed here, on the API thread.
+  int HandleEvent(int eventId, unsigned int param, void* data) override;
+  // The flush: every updated entry once, depth entries first, each map in
+  // InstrumentID order.
+  void SendMarketData();
+  // Test seam: runs timer 9999's work on the API thread and returns once
+  // it is done.
+  void TriggerMarketDataTimer();
 
 #include "userapi/QuarnQbncUserApiImplHandlers.inc"
 };

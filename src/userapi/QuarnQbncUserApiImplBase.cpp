@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "datastruct/Date.h"
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 
 namespace ZVKGlobal {
@@ -113,10 +114,13 @@ void CQuarnQbncUserApiImplBase::Teardown() {
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
+  // Before the API thread exists, so that no flush or record sees a half
+  // reset.
+  m_bMarketDataTime = false;
+  ClearConflation();
+  m_nChannel = 0;
   m_pReactor->Create();
   Start();
-  m_bMarketDataTime = false;
-  m_nChannel = 0;
 }
 
 int CQuarnQbncUserApiImplBase::Join() { return m_pReactor->Join() ? 1 : 0; }
@@ -340,10 +344,7 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
   // finish their publishing (a few non-blocking writes, with the end
   // points already gone) before it may be deleted.
   while (m_nPublishers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
-  {
-    // The depth cache and the conflation maps come with market data.
-    CLockGuard<CMutex> guard(m_lockMarketData);
-  }
+  ResetMarketDataOnSessionLoss();
   CQuarnQbncUserSpi* spi = m_pSpi.load();
   if (spi != nullptr) spi->OnFrontDisconnected(reason);
 }
@@ -359,8 +360,8 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
     case TID_RSP_USER_LOGIN: {
       CQBNRspUserLoginField login;
       CQBNRspInfoField info;
-      if (package->GetSingleField(&CQBNRspUserLoginField::m_Describe, &login) <= 0) return 0;
-      if (package->GetSingleField(&CQBNRspInfoField::m_Describe, &info) <= 0) return 0;
+      if (GetSingleRecordField<CQBNRspUserLoginField>(package, &login) <= 0) return 0;
+      if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
       // The UDP login that follows comes with the UDP receiver.
       if (info.ErrorID == 0) TakeTradingDay(login.TradingDay);
       HandleResponse(package, 0);
@@ -377,9 +378,5 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       return 0;
   }
 }
-
-void CQuarnQbncUserApiImplBase::OnIntlRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
-
-void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
 
 }  // namespace ZVKGlobal

@@ -19,6 +19,7 @@
 #include "userapi/QuarnMarketDataFlowManager.h"
 #include "userapi/QuarnQbncUserDialogFlow.h"
 #include "userapi/QuarnQbncUserSubscriber.h"
+#include "userapi/QuarnTopicMarketDataStorage.h"
 #include "userapi/QuarnUserFlow.h"
 
 struct CQBNMulticastGroupInfoField;
@@ -30,6 +31,12 @@ const unsigned int QBNC_SESSION_HEARTBEAT_TIMEOUT = 120;
 const unsigned char QBNC_PACKAGE_VERSION = 20;
 // Room for a request package: the whole body area behind every header.
 const int QBNC_REQUEST_HEAD_ROOM = 1000;
+// Delivery modes of complete depth records (RegisterChannel): converted
+// into depth records, or as they are; any other mode delivers none.
+const int QBNC_CHANNEL_DEPTH = 0;
+const int QBNC_CHANNEL_CMPL = 1000;
+// The conflation flush.
+const int TIMER_MARKET_DATA = 9999;
 
 class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFactory, public CQBNCSessionCallback {
  public:
@@ -65,6 +72,11 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   virtual void HandleResponse(CQBNCPackage* package, unsigned short series) = 0;
   int HandlePackage(CQBNCPackage* package, CQBNCSession* session) override;
   using CNsSessionFactory::HandlePackage;
+  // A complete depth record as a depth record: the implied levels merged
+  // into the book (into a scratch copy; in is not changed), then converted.
+  virtual void HandleDepthMarketData(CQuarnQbncDepthMarketDataField* out, CQBNCmplDepthMarketDataField* in);
+  virtual void TransformDepthMarketData(CQuarnQbncDepthMarketDataField* out, CQBNCmplDepthMarketDataField* in);
+  virtual void MergeDepthMarketData(CQBNCmplDepthMarketDataField* out, CQBNCmplDepthMarketDataField* in);
   CSession* CreateSession(CChannel* channel, bool isPassive) override;
   void OnSessionConnected(CSession* session) override;
   void OnSessionDisconnected(CSession* session, int reason) override;
@@ -95,6 +107,12 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // session is never used once its loss has been handled.
   void PublishQueued();
 
+  // Conflation maps: a record replaces its instrument's entry, which is
+  // marked updated. Each takes m_lockConflation.
+  void UpsertConflated(const CQBNDepthMarketDataField* record);
+  void UpsertConflated(const CQBNCmplDepthMarketDataField* record);
+  void ClearConflation();
+
   // Topic subscribers.
   void CreateSubscriber(unsigned short series, CFlow* flow, QUARN_TE_RESUME_TYPE resumeType);
   void OnIntlRtnDissemination(CQBNCPackage* package, unsigned short series);
@@ -106,9 +124,30 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // Tells the front that the announced multicast group delivers.
   void NotifyMulticastChannelReady(CQBNMulticastGroupInfoField* groupInfo);
 
-  // Incremental depth market data; built with the market-data caches.
+  // Depth market data, on the API reactor thread. The whole records go
+  // into the caches (a complete one also ends a resynchronisation); the
+  // updates are applied to the cached records and delivered, at once or
+  // into the conflation maps.
+  void OnRtnDepthMarketData(CQBNDepthMarketDataField* record, unsigned short series);
+  void OnRtnCmplDepthMarketData(CQBNCmplDepthMarketDataField* record, unsigned short series);
   void OnIntlRtnDepthMarketData(CQBNCPackage* package, unsigned short series);
   void OnIntlRtnCmplDepthMarketData(CQBNCPackage* package, unsigned short series);
+  // The same update shape without the sequence check, from double-valued
+  // pieces; no TID is bound to it.
+  void OnIntlRtnCmplCacheDepthMarketData(CQBNCPackage* package);
+  // An unsubscribe answer for the instrument: true when it answers the
+  // engine's own gap unsubscribe of a resynchronising instrument, with the
+  // subscription to send in its place.
+  bool TakeResyncAnswer(const char* instrumentId, CQBNSpecificInstrumentField* resubscribe);
+
+  // The market-data caches, for the receivers that merge into the depth
+  // cache: every use of a cache, reading a cached record included, holds
+  // the market-data lock, and no callback is made under it.
+  CMutex& GetMarketDataLock() { return m_lockMarketData; }
+  CQuarnTopicDepthMarketDataStorage& GetDepthMarketDataStorage() { return m_DepthMarketDataStorage; }
+  CQuarnTopicCmplDepthMarketDataStorage& GetCmplDepthMarketDataStorage() { return m_CmplDepthMarketDataStorage; }
+  // The registered callback object, read afresh for each callback.
+  CQuarnQbncUserSpi* GetSpi() const { return m_pSpi.load(); }
 
   // Test seams.
   CQuarnQbncUserSubscriber* GetSubscriber(unsigned short series);
@@ -138,16 +177,25 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   unsigned int m_nSessionID;
   std::string m_strFlowPath;
   CMutex m_lockMarketData;
+  CQuarnTopicDepthMarketDataStorage m_DepthMarketDataStorage;
   char m_szAuthCode[17];
   CQuarnUserFlow* m_pTradingDayFlow;
   char m_szTradingDay[9];
   std::map<unsigned short, CQuarnQbncUserSubscriber*> m_mapSubscriber;
-  bool m_bMarketDataTime;
+  CQuarnTopicCmplDepthMarketDataStorage m_CmplDepthMarketDataStorage;
+  // Written by application threads, read on the API thread.
+  std::atomic<bool> m_bMarketDataTime;
+  std::map<CUFStringType<30>, CInterQBNDepthMarketDataField> m_mapDepthMarketData;
+  std::map<CUFStringType<30>, CInterQBNCmplDepthMarketDataField> m_mapCmplDepthMarketData;
   CMutex m_lockConflation;
-  int m_nChannel;
+  std::atomic<int> m_nChannel;
   // Application threads publishing on the current session, which they
   // took under the request lock; its loss waits for them.
   std::atomic<int> m_nPublishers;
+
+  // A complete record by the channel mode: converted, as it is, or not;
+  // with no lock held.
+  void DeliverCmpl(CQBNCmplDepthMarketDataField* record, int channel);
 
  private:
   // The six subscription operations: each record as one field, as many
@@ -161,6 +209,9 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);
   void SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
                       QUARN_TE_RESUME_TYPE resumeType);
+  // Market data.
+  bool SendResyncUnsubscribe(CQuarnTopicCmplDepthMarketDataField* cached);
+  void ResetMarketDataOnSessionLoss();
 };
 
 }  // namespace ZVKGlobal

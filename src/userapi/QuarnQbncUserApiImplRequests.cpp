@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
@@ -9,9 +10,9 @@ namespace {
 const unsigned char kRequestChain = 'L';
 }  // namespace
 
-// Every record-carrying request has the same body: the caller's record,
-// copied as it is into the internal record of the same layout, becomes the
-// one field of the shared request package, which then goes to the session's
+// Every record-carrying request has the same body: the caller's record, of
+// the internal record's layout, is encoded by that record's compiled codec
+// as the one field of the shared request package, which then goes to the session's
 // dialog or query flow. The flow's answer is the request's result; a queued
 // request is then published on the caller's thread.
 #define QBNC_SUBMIT_DIALOG RequestToDialogFlow
@@ -23,9 +24,7 @@ const unsigned char kRequestChain = 'L';
     m_lockRequest.Lock();                                                              \
     m_ReqPackage.PreparePackage(tid, kRequestChain, QBNC_PACKAGE_VERSION);             \
     m_ReqPackage.m_QBNCHeader.RequestId = static_cast<unsigned int>(requestId);        \
-    CQBN##record##Field field;                                                         \
-    memcpy(static_cast<void*>(&field), pRecord, sizeof(field));                        \
-    m_ReqPackage.AddField(&CQBN##record##Field::m_Describe, &field);                   \
+    AddRecordField<CQBN##record##Field>(&m_ReqPackage, pRecord);                       \
     int result = QBNC_SUBMIT_##flow();                                                 \
     m_lockRequest.UnLock();                                                            \
     if (result == 0) PublishQueued();                                                  \

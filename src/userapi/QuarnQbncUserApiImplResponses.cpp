@@ -1,6 +1,7 @@
 // The dispatch of received packages by TID, and the response handlers.
 #include <cstring>
 
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 #include "userapi/QbncResponseTable.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
@@ -12,7 +13,7 @@ namespace {
 // The package's first response information into info; false when it has none.
 bool GetRspInfo(CQBNCPackage* package, CQuarnQbncRspInfoField* info) {
   memset(info, 0, sizeof(*info));
-  return package->GetSingleField(&CQBNRspInfoField::m_Describe, info) > 0;
+  return GetSingleRecordField<CQBNRspInfoField>(package, info) > 0;
 }
 
 bool IsLastPackage(CQBNCPackage* package) { return package->m_QBNCHeader.Chain == 'L'; }
@@ -99,7 +100,7 @@ void CQuarnQbncUserApiImpl::RespondRecords(CQBNCPackage* package, TTake take, TD
   TRecord record;
   memset(&record, 0, sizeof(record));
   bool delivered = false;
-  CNamedFieldIterator it(package->Address(), package->GetTail(), &TField::m_Describe);
+  CRecordFieldIterator<TField> it(package->Address(), package->GetTail());
   while (!it.IsEnd()) {
     it.Retrieve(&record);
     // Advance first: whether another record follows decides isLast.
@@ -133,7 +134,7 @@ template <class TField, class TRecord, void (CQuarnQbncUserSpi::*Callback)(TReco
 void CQuarnQbncUserApiImpl::OnRtnShape(CQBNCPackage* package, unsigned short) {
   TRecord record;
   memset(&record, 0, sizeof(record));
-  for (CNamedFieldIterator it(package->Address(), package->GetTail(), &TField::m_Describe); !it.IsEnd();
+  for (CRecordFieldIterator<TField> it(package->Address(), package->GetTail()); !it.IsEnd();
        it.Next()) {
     it.Retrieve(&record);
     CQuarnQbncUserSpi* spi = m_pSpi.load();
@@ -148,7 +149,7 @@ void CQuarnQbncUserApiImpl::OnErrRtnShape(CQBNCPackage* package, unsigned short)
   TRecord record;
   memset(&record, 0, sizeof(record));
   bool delivered = false;
-  for (CNamedFieldIterator it(package->Address(), package->GetTail(), &TField::m_Describe); !it.IsEnd();
+  for (CRecordFieldIterator<TField> it(package->Address(), package->GetTail()); !it.IsEnd();
        it.Next()) {
     it.Retrieve(&record);
     CQuarnQbncUserSpi* spi = m_pSpi.load();
@@ -190,15 +191,5 @@ void CQuarnQbncUserApiImpl::OnRspUnSubMarketData(CQBNCPackage* package, unsigned
       [](CQuarnQbncUserSpi* spi, CQuarnQbncSpecificInstrumentField* record, CQuarnQbncRspInfoField* rspInfo,
          int requestId, bool isLast) { spi->OnRspUnSubMarketData(record, rspInfo, requestId, isLast); });
 }
-
-// The complete-depth cache that marks instruments in resynchronisation comes
-// with the market-data caches; until then no instrument is in one.
-bool CQuarnQbncUserApiImpl::ResubscribeResyncing(const CQuarnQbncSpecificInstrumentField&) { return false; }
-
-// Depth records go through the market-data caches and conflation, which are
-// built with them.
-void CQuarnQbncUserApiImpl::OnRtnDepthMarketData(CQBNCPackage*, unsigned short) {}
-
-void CQuarnQbncUserApiImpl::OnRtnCmplDepthMarketData(CQBNCPackage*, unsigned short) {}
 
 }  // namespace ZVKGlobal

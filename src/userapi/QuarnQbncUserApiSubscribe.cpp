@@ -1,5 +1,6 @@
 // Market-data subscriptions: sent at once on the current session from the
 // calling thread, outside the request flows.
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 
@@ -20,19 +21,19 @@ int CQuarnQbncUserApiImplBase::SendSubscription(unsigned int tid, TPublic* list,
   // A multicast receiver, which filters by these lists, comes with market data.
   CLockGuard<CMutex> guard(m_lockRequest);
   m_ReqPackage.PreparePackage(tid, 'L', QBNC_PACKAGE_VERSION);
-  const CFieldDescribe& describe = TRecord::m_Describe;
+  const unsigned short streamSize = static_cast<unsigned short>(TQbnCodec<TRecord>::kStreamSize);
   for (int i = 0; list != nullptr && i < count; i++) {
     // Texts cut to their capacity less one and terminated.
     TRecord record;
     CopyRecord(&record, &list[i]);
-    char* field = m_ReqPackage.AllocField(describe.FieldID, static_cast<unsigned short>(describe.StreamSize));
+    char* field = m_ReqPackage.AllocField(TRecord::FIELD_ID, streamSize);
     if (field == nullptr) {
       // Full: this package goes now, a fresh one takes the rest.
       if (RequestDirectly() != 0) return -1;
       m_ReqPackage.PreparePackage(tid, 'L', QBNC_PACKAGE_VERSION);
-      field = m_ReqPackage.AllocField(describe.FieldID, static_cast<unsigned short>(describe.StreamSize));
+      field = m_ReqPackage.AllocField(TRecord::FIELD_ID, streamSize);
     }
-    describe.StructToStream(reinterpret_cast<char*>(&record), field);
+    TQbnCodec<TRecord>::Encode(reinterpret_cast<const char*>(&record), field);
   }
   return RequestDirectly();
 }
