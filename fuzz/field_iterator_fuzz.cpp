@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size heap copy, so any read past the body shows.
-  std::unique_ptr<char[]> body(new char[size + 1]);
+  std::unique_ptr<char[]> body(new char[size]);
   memcpy(body.get(), data, size);
   CTestAllTypesField record;
   const CFieldDescribe* d = &CTestAllTypesField::m_Describe;

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned int row = (data[0] << 8 | data[1]) % g_nQBNPackageDefineCount;
   size -= 2;
   // An exact-size heap copy, so any read past the body shows.
-  std::unique_ptr<char[]> body(new char[size + 1]);
+  std::unique_ptr<char[]> body(new char[size]);
   memcpy(body.get(), data + 2, size);
   CFieldSet package;
   package.SetData(body.get(), static_cast<int>(size));

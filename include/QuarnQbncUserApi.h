@@ -5,6 +5,11 @@
 // Both are binary interfaces: the order of the virtual operations below is
 // fixed, and neither class has a virtual destructor. An API object is ended
 // only by its Release; the callback object stays the application's.
+// From the moment Release is called no callback starts on any thread; one
+// already running finishes. Called from inside a callback, Release returns
+// at once and the object goes after that callback has returned. Init
+// starts the object's threads once: a second Init only says so on
+// standard output.
 //
 // Results of the operations that return int:
 //    0  accepted: queued for sending, or sent at once

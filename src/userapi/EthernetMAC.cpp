@@ -39,12 +39,14 @@ int FindInterface(int query, const char* local, char* mac) {
       printf("the interface status is DOWN");
       continue;
     }
-    char address[INET_ADDRSTRLEN];
-    if (ioctl(query, SIOCGIFADDR, &request) < 0 ||
-        !DottedText(&request.ifr_addr, address, sizeof(address)) || strcmp(address, local) != 0) {
+    // Only a call that failed is reported: an interface whose address is
+    // another one's is no error, and errno then says nothing about it.
+    if (ioctl(query, SIOCGIFADDR, &request) < 0) {
       perror(request.ifr_name);
       continue;
     }
+    char address[INET_ADDRSTRLEN];
+    if (!DottedText(&request.ifr_addr, address, sizeof(address)) || strcmp(address, local) != 0) continue;
     if (ioctl(query, SIOCGIFHWADDR, &request) < 0) return 0;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
     snprintf(mac, kEthernetMACSize, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);

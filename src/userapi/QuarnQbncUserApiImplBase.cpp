@@ -7,6 +7,7 @@
 #include "datastruct/Date.h"
 #include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
+#include "userapi/UdpMDUserApiImplBase.h"
 
 namespace ZVKGlobal {
 
@@ -27,6 +28,7 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_pSpi(nullptr),
       m_bUseUdp(false),
       m_bUseMulticast(false),
+      m_pUdpMDUserApi(nullptr),
       m_pReactor(reactor),
       m_pDialogFlow(nullptr),
       m_pDialogRspFlow(nullptr),
@@ -39,7 +41,8 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_pTradingDayFlow(nullptr),
       m_bMarketDataTime(false),
       m_nChannel(0),
-      m_nPublishers(0) {
+      m_nPublishers(0),
+      m_bInitDone(false) {
   memset(m_szAuthCode, 0, sizeof(m_szAuthCode));
   memset(m_szTradingDay, 0, sizeof(m_szTradingDay));
   if (flowPath == nullptr) flowPath = "";
@@ -81,6 +84,11 @@ CQuarnQbncUserApiImplBase::~CQuarnQbncUserApiImplBase() {
   m_pTradingDayFlow = nullptr;
   delete m_pMarketDataFlowManager;
   m_pMarketDataFlowManager = nullptr;
+  // Before the caches it writes into are destroyed.
+  if (m_pUdpMDUserApi != nullptr) {
+    m_pUdpMDUserApi->Release();
+    m_pUdpMDUserApi = nullptr;
+  }
 }
 
 CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bool readStored) {
@@ -90,6 +98,9 @@ CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bo
 }
 
 void CQuarnQbncUserApiImplBase::Release() {
+  // No callback starts from here on, on any thread: each reads the pointer
+  // afresh. One already running finishes.
+  m_pSpi.store(nullptr);
   // Called from a callback, on the API thread itself, Release cannot wait
   // for that thread: the teardown runs on a thread of its own and finishes
   // once the callback has returned.
@@ -114,6 +125,13 @@ void CQuarnQbncUserApiImplBase::Teardown() {
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
+  // A second API thread on the same reactor would race the first for its
+  // timers and events.
+  if (m_bInitCalled.exchange(true)) {
+    printf("Init has been called already: this call does nothing\n");
+    fflush(stdout);
+    return;
+  }
   // Before the API thread exists, so that no flush or record sees a half
   // reset.
   m_bMarketDataTime = false;
@@ -121,6 +139,11 @@ void CQuarnQbncUserApiImplBase::Init() {
   m_nChannel = 0;
   m_pReactor->Create();
   Start();
+  {
+    std::lock_guard<std::mutex> guard(m_lockReceiver);
+    m_bInitDone = true;
+    if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->Init();
+  }
 }
 
 int CQuarnQbncUserApiImplBase::Join() { return m_pReactor->Join() ? 1 : 0; }
@@ -130,6 +153,17 @@ const char* CQuarnQbncUserApiImplBase::GetTradingDay() { return m_szTradingDay; 
 void CQuarnQbncUserApiImplBase::RegisterFront(char* location) {
   if (location == nullptr) return;
   RegisterConnecter(location);
+  if (!m_bUseUdp || m_bUseMulticast) return;
+  char udpLocation[UDP_MD_LOCATION_SIZE];
+  std::lock_guard<std::mutex> guard(m_lockReceiver);
+  if (m_pUdpMDUserApi == nullptr) m_pUdpMDUserApi = new CUdpMDUserApiImplBase(new CSelectReactor);
+  if (CUdpMDUserApiImplBase::FormLocation(location, udpLocation, sizeof(udpLocation))) {
+    m_pUdpMDUserApi->RegisterFront(udpLocation);
+  }
+  m_pUdpMDUserApi->RegQbncTcpUserApiImpl(this);
+  // Fronts from a name server arrive after Init: such a receiver would
+  // otherwise never run.
+  if (m_bInitDone) m_pUdpMDUserApi->Init();
 }
 
 void CQuarnQbncUserApiImplBase::RegisterNameServer(char* location) {
@@ -345,6 +379,8 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
   // points already gone) before it may be deleted.
   while (m_nPublishers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   ResetMarketDataOnSessionLoss();
+  // On every loss, so that the receiver never logs in with a stale id.
+  if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->forceSessionDisconnected();
   CQuarnQbncUserSpi* spi = m_pSpi.load();
   if (spi != nullptr) spi->OnFrontDisconnected(reason);
 }
@@ -362,8 +398,10 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       CQBNRspInfoField info;
       if (GetSingleRecordField<CQBNRspUserLoginField>(package, &login) <= 0) return 0;
       if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
-      // The UDP login that follows comes with the UDP receiver.
-      if (info.ErrorID == 0) TakeTradingDay(login.TradingDay);
+      if (info.ErrorID == 0) {
+        TakeTradingDay(login.TradingDay);
+        if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(login.SessionID));
+      }
       HandleResponse(package, 0);
       return 0;
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "QuarnQbncUserApi.h"
@@ -23,8 +24,12 @@
 #include "userapi/QuarnUserFlow.h"
 
 struct CQBNMulticastGroupInfoField;
+struct CQBNDepthMarketDataField;
+struct CQBNForQuoteRspField;
 
 namespace ZVKGlobal {
+
+class CUdpMDUserApiImplBase;
 
 // The read time-out of a front session, in seconds.
 const unsigned int QBNC_SESSION_HEARTBEAT_TIMEOUT = 120;
@@ -149,7 +154,15 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // The registered callback object, read afresh for each callback.
   CQuarnQbncUserSpi* GetSpi() const { return m_pSpi.load(); }
 
+  // Depth and for-quote records that came as text, from a receiver's
+  // thread. The merge takes the market-data cache lock and leaves in
+  // *received the record to deliver; the deliveries take no lock.
+  void MergeTextDepthMarketData(CQBNDepthMarketDataField* received);
+  void DeliverTextDepthMarketData(CQBNDepthMarketDataField* record);
+  void DeliverTextForQuoteRsp(CQBNForQuoteRspField* record);
+
   // Test seams.
+  CUdpMDUserApiImplBase* GetUdpMDUserApi() const { return m_pUdpMDUserApi; }
   CQuarnQbncUserSubscriber* GetSubscriber(unsigned short series);
   CSelectReactor* GetApiReactor() const { return m_pReactor; }
   CQBNCSession* GetCurrentSession();
@@ -166,6 +179,7 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   CMutex m_lockRequest;
   bool m_bUseUdp;
   bool m_bUseMulticast;
+  CUdpMDUserApiImplBase* m_pUdpMDUserApi;
   CSelectReactor* m_pReactor;
   CQuarnQbncUserDialogFlow* m_pDialogFlow;
   CQuarnUserFlow* m_pDialogRspFlow;
@@ -192,12 +206,18 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // Application threads publishing on the current session, which they
   // took under the request lock; its loss waits for them.
   std::atomic<int> m_nPublishers;
+  // Guards the creation of the UDP receiver against Init: fronts from a
+  // name server are registered on the API thread.
+  std::mutex m_lockReceiver;
+  bool m_bInitDone;  // guarded by m_lockReceiver
 
   // A complete record by the channel mode: converted, as it is, or not;
   // with no lock held.
   void DeliverCmpl(CQBNCmplDepthMarketDataField* record, int channel);
 
  private:
+  // Set by the first Init.
+  std::atomic<bool> m_bInitCalled{false};
   // The six subscription operations: each record as one field, as many
   // packages as the records need, all sent at once.
   template <typename TRecord, typename TPublic>

@@ -74,9 +74,17 @@ void CQuarnUserFlow::OpenFile(const char* name, const char* prefix, bool readSto
       m_nCommPhaseNo = static_cast<unsigned short>(bytes[0] << 8 | bytes[1]);
       unsigned count = static_cast<unsigned>(bytes[2]) << 24 | static_cast<unsigned>(bytes[3]) << 16 |
                        static_cast<unsigned>(bytes[4]) << 8 | bytes[5];
-      __atomic_store_n(&m_nCount, static_cast<int>(count), __ATOMIC_RELAXED);
-      MapFile();
-      return;
+      // A count past the top of int is no count the library ever wrote:
+      // resumed from it, every package would look like a gap. The series
+      // starts again from its first package instead, in the stored phase,
+      // which repeats what was received rather than losing anything.
+      if (static_cast<int>(count) >= 0) {
+        __atomic_store_n(&m_nCount, static_cast<int>(count), __ATOMIC_RELAXED);
+        MapFile();
+        return;
+      }
+      fprintf(stderr, "counting file %s is corrupt: count %d is negative; the series resumes from its start\n",
+              m_szFileName, static_cast<int>(count));
     }
   }
 

@@ -25,7 +25,9 @@ class CQuarnUserFlow : public CFlow {
 
   // Opens or creates the file "<prefix><name>.con" (no separator added).
   // With readStored the phase and count are loaded from it when it holds
-  // six bytes; otherwise it is written with the phase held and count 0.
+  // six bytes; otherwise it is written with the phase held and count 0. A
+  // stored count that is negative is reported on standard error as a
+  // corrupt file and replaced by 0 in the stored phase.
   // A name too long for a path, a file that cannot be opened or an initial
   // write that fails ends the process.
   void OpenFile(const char* name, const char* prefix, bool readStored);

@@ -25,9 +25,10 @@ int CXMPPackage::ValidPackage() {
   if (extLength == 0) {
     ClearExtHeader();
   } else {
-    // The tag's own length must fill the extension exactly; a tag that
-    // claims more would have us read data that is not there.
-    if (p[5] != extLength - 2) return -3;
+    // The data is what the tag's own length says; the rest of the
+    // extension is skipped. A tag that claims more than the extension holds
+    // would have us read data that is not there.
+    if (p[5] > extLength - 2) return -3;
     m_ExtHeader.Tag = p[4];
     m_ExtHeader.TagLength = p[5];
     memcpy(m_ExtHeader.Data, p + 6, m_ExtHeader.TagLength);

@@ -18,6 +18,7 @@
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
 #include "support/CountedSession.h"
+#include "support/Deadline.h"
 #include "support/Loopback.h"
 #include "tcpnetwork/TcpChannel.h"
 
@@ -83,7 +84,7 @@ class CTestListener {
 };
 
 // True when the peer of fd closes within the time.
-bool ClosedByPeer(int fd, int milliseconds = 5000) {
+bool ClosedByPeer(int fd, int milliseconds = kWaitMs) {
   struct pollfd wait = {fd, POLLIN, 0};
   if (poll(&wait, 1, milliseconds) != 1) return false;
   char byte;

@@ -127,7 +127,7 @@ TEST(TimeTest, ArithmeticWrapsAndLeavesOperandAlone) {
 
 // Each thread has its own result buffer: text handed out on one thread is
 // not overwritten by another thread's calls.
-TEST(DateTest, ResultBuffersArePerThread) {
+TEST(DateThreaded, ResultBuffersArePerThread) {
   const char* date = CDate::LongToDate(1);
   const char* time = CTime::LongToTime(1);
   const char* otherDate = NULL;

@@ -8,6 +8,7 @@
 
 #include "network/ClientBase.h"
 #include "network/ServiceName.h"
+#include "ptopudpnetwork/PTOPUdpNetworkFactory.h"
 #include "tcpnetwork/TcpNetworkFactory.h"
 
 namespace {
@@ -27,10 +28,12 @@ class CSchemeFactory : public CNetworkFactory {
   const char* m_scheme;
 };
 
-TEST(NetworkFactoryTest, TcpHeadsTheChainThatEndsInTheBaseFactory) {
+TEST(NetworkFactoryTest, TcpHeadsTheChainAndUdpIsItsLastTransport) {
   CNetworkFactory* head = CNetworkFactory::GetInstance();
   EXPECT_EQ(head, &CTcpNetworkFactory::m_instance);
-  EXPECT_EQ(head->GetNext(), &g_NetworkFactory);
+  CNetworkFactory* last = head;
+  while (last->GetNext() != &g_NetworkFactory) last = last->GetNext();
+  EXPECT_EQ(last, &CPTOPUdpNetworkFactory::m_instance);
   EXPECT_EQ(g_NetworkFactory.GetNext(), nullptr);
 }
 
@@ -38,9 +41,9 @@ TEST(NetworkFactoryTest, TcpHeadsTheChainThatEndsInTheBaseFactory) {
 // exits 0 when the links stand in their places.
 void RegisterOutOfOrder() {
   static CSchemeFactory ssl("ssl", SSL_FACTORY_POSITION);
-  static CSchemeFactory udp("udpp", PTOPUDP_FACTORY_POSITION);
   static CSchemeFactory socks("socks5", SOCKS_FACTORY_POSITION);
-  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl, &socks, &udp, &g_NetworkFactory};
+  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl, &socks, &CPTOPUdpNetworkFactory::m_instance,
+                                 &g_NetworkFactory};
   CNetworkFactory* link = CNetworkFactory::GetInstance();
   for (CNetworkFactory* want : expected) {
     if (link != want) exit(1);

@@ -13,6 +13,7 @@
 #include "network/Channel.h"
 #include "nsprotocol/NsSessionFactory.h"
 #include "support/CaptureLogger.h"
+#include "support/Deadline.h"
 #include "support/Loopback.h"
 #include "nsprotocol/NsTestFactory.h"
 
@@ -32,7 +33,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 // True when the peer of fd closes within the time.
-bool ClosedByPeer(int fd, int milliseconds = 5000) {
+bool ClosedByPeer(int fd, int milliseconds = kWaitMs) {
   struct pollfd wait = {fd, POLLIN, 0};
   if (poll(&wait, 1, milliseconds) != 1) return false;
   char byte;
@@ -367,7 +368,8 @@ TEST_F(NsExchangeThreaded, OneExchangeAtATime) {
   int late = Connect(1, &result);
   EXPECT_EQ(result, -1);
   EXPECT_TRUE(ClosedByPeer(late));
-  record.WaitFor([](TNsRecord& r) { return r.live == 0; });
+  EXPECT_TRUE(record.WaitFor([](TNsRecord& r) { return r.live == 0; }));
+  std::lock_guard<std::mutex> guard(record.lock);
   EXPECT_EQ(record.connected.size(), 0u);
 }
 
@@ -378,7 +380,7 @@ TEST_F(NsExchangeThreaded, NameServerClosesEarly) {
   int server = Connect();
   close(server);
   servers.clear();
-  for (int i = 0; i < 5000 && HasSession(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < kWaitMs && HasSession(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(HasSession());
   EXPECT_TRUE(Mode());
   EXPECT_TRUE(factory->GetNameServerManager()->GetConnecter(0)->IsConnected());

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "datastruct/CachedFlow.h"
 #include "event/SelectReactor.h"
+#include "support/Deadline.h"
 #include "support/FrontCodec.h"
 #include "support/SessionRecorder.h"
 #include "support/TestFront.h"
@@ -54,9 +56,11 @@ class QBNCSessionFrontThreaded : public testing::Test {
     m_session->RegisterPackageHandler(m_recorder.get());
   }
 
-  // Serves the session on this thread until done() holds; false after 5 s.
+  // Serves the session on this thread until done() holds; false once the
+  // fixtures' deadline has passed.
   bool Pump(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; i++) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
       Serve();
       if (done()) return true;
       usleep(1000);
@@ -204,7 +208,6 @@ TEST_F(QBNCSessionFrontThreaded, MalformedInputEndsTheSessionOrIsDropped) {
       {"extension length 1", std::string("\x02\x01\x00\x00\x05", 5), 0x2003},
       {"extension length 128", std::string("\x02\x80\x00\x00", 4) + std::string(128, '\x01'), 0x2003},
       {"tag longer than its extension", front::Frame(0, "", std::string("\x07\x7F\x00\x00", 4)), 0x2003},
-      {"tag shorter than its extension", front::Frame(0, "", std::string("\x07\x00\x00\x00", 4)), 0x2003},
       {"content length one more", front::DataFrame(longer), 0xA001},
       {"content length one less", front::DataFrame(shorter), 0xA001},
       {"decoded beyond 8192 bytes", front::Frame(2, std::string("\x01\x03", 2) + std::string(4094, '\xEF')), 0xA001},
@@ -214,6 +217,7 @@ TEST_F(QBNCSessionFrontThreaded, MalformedInputEndsTheSessionOrIsDropped) {
       {"QBNC package under 20 bytes", front::Frame(2, std::string("\x01\x00", 2) + std::string(19, '\0')), -1},
       {"escape cut off in a coded body", front::Frame(2, std::string("\x01\x03\xE0", 3)), -1},
       {"write time-out with 2 bytes", front::Frame(0, "", std::string("\x07\x02\x00\x01", 4)), -1},
+      {"tag shorter than its extension", front::Frame(0, "", std::string("\x07\x00\x00\x00", 4)), -1},
       {"unknown package kind", front::DataFrame(Package(0, 77, 0xDEADBEEF)), -2},
   };
   for (const auto& c : cases) {

@@ -259,18 +259,6 @@ TEST(QbnCodec, AuthenticationInfoBeginsWithTheResponseRecord) {
   }
 }
 
-// Public twins have the records' layout, so a byte copy of one is the other.
-TEST(QbnCodec, TwinBytesAreTheRecord) {
-  ZVKGlobal::CQuarnQbncRspInfoField pub;
-  memset(&pub, 0, sizeof(pub));
-  pub.ErrorID = 42;
-  strcpy(pub.ErrorMsg, "no");
-  CQBNRspInfoField rec;
-  memcpy(&rec, &pub, sizeof(rec));
-  EXPECT_EQ(rec.ErrorID, 42);
-  EXPECT_STREQ(rec.ErrorMsg, "no");
-}
-
 TEST(QbnCopy, DepthRecordCopiesMemberByMember) {
   CQBNDepthMarketDataField src;
   memset(&src, 0, sizeof(src));

@@ -77,9 +77,9 @@ std::string CApiFixture::ReadFile(const std::string& name) const {
   return text.str();
 }
 
-ZVKGlobal::CQuarnQbncUserApi* CApiFixture::Create(ZVKGlobal::CQuarnQbncUserSpi* callback) {
+ZVKGlobal::CQuarnQbncUserApi* CApiFixture::Create(ZVKGlobal::CQuarnQbncUserSpi* callback, bool useUdp) {
   Release();
-  api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), false, false);
+  api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), useUdp, false);
   api->RegisterSpi(callback != nullptr ? callback : &spi);
   std::string location = front.Location();
   api->RegisterFront(&location[0]);

@@ -13,6 +13,7 @@
 #include "QuarnQbncUserApi.h"
 #include "datastruct/FieldDescribe.h"
 #include "support/TestFront.h"
+#include "support/Deadline.h"
 
 namespace front {
 // A record encoded with the library's descriptor, as one field.
@@ -33,9 +34,9 @@ class CRecordingSpi : public ZVKGlobal::CQuarnQbncUserSpi {
   size_t Count(const std::string& event);
   void Clear();
   // Until event has been recorded count times; false when the time ran out.
-  bool WaitFor(const std::string& event, size_t count = 1, int timeout = 5000);
+  bool WaitFor(const std::string& event, size_t count = 1, int timeout = kWaitMs);
   // Until done() holds, checked after every recorded event.
-  bool WaitUntil(const std::function<bool()>& done, int timeout = 5000);
+  bool WaitUntil(const std::function<bool()>& done, int timeout = kWaitMs);
 
  private:
   std::mutex m_lock;
@@ -61,15 +62,16 @@ class CApiFixture {
 
   // Creates the API object, registers the callback object (spi, or the
   // fixture's own when null) and the front. Releases one made before.
-  ZVKGlobal::CQuarnQbncUserApi* Create(ZVKGlobal::CQuarnQbncUserSpi* spi = nullptr);
+  // useUdp asks for the UDP market-data receiver.
+  ZVKGlobal::CQuarnQbncUserApi* Create(ZVKGlobal::CQuarnQbncUserSpi* spi = nullptr, bool useUdp = false);
   // Init, then waits for OnFrontConnected of the fixture's callback object
   // and for the front to hold the connection.
-  bool Start(int timeout = 5000);
+  bool Start(int timeout = kWaitMs);
   // After a loss: waits for the count-th OnFrontConnected and the count-th
   // connection the front accepted since it started.
-  bool WaitForReconnect(size_t count, int timeout = 5000);
+  bool WaitForReconnect(size_t count, int timeout = kWaitMs);
   // Create and Start.
-  bool Connect(int timeout = 5000);
+  bool Connect(int timeout = kWaitMs);
   void Release();
 
   CTestFront front;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "channelprotocol/Session.h"
+#include "support/Deadline.h"
 
 // TSelf derives from it and adds what it records.
 template <class TSelf>
@@ -17,7 +18,7 @@ struct TWaitableRecord {
   int live = 0;  // sessions alive
 
   template <class Predicate>
-  bool WaitFor(Predicate predicate, int milliseconds = 10000) {
+  bool WaitFor(Predicate predicate, int milliseconds = kWaitMs) {
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
                             [&] { return predicate(static_cast<TSelf&>(*this)); });

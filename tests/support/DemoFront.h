@@ -42,7 +42,7 @@ class CDemoFront {
   CTestFront& Front() { return m_front; }
   std::string Location() const { return m_front.Location(); }
   int GetPort() const { return m_front.GetPort(); }
-  // Order inserts answered so far.
+  // Order inserts answered so far, counting the one being answered.
   int OrdersAnswered() const { return m_nOrders.load(); }
 
   // One field: the record's id and its packed stream.
@@ -221,7 +221,8 @@ class CDemoFront {
   void InsertOrder(CTestFront& front, const front::TPackage& package) {
     CQBNInputOrderField input;
     if (!Decode(package.body, &input)) return;
-    // Counted before the answers go: a test that has them reads the count.
+    // Counted before the replies go out: a client that has seen them must
+    // find the count.
     m_nOrders++;
     Dialog(front, TID_RSP_ORDER_INSERT, package.requestId, RspInfo(0, "") + Field(input));
     CQBNOrderField order;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "support/Deadline.h"
+
 namespace {
 
 int BoundSocket(int* port) {
@@ -41,7 +43,7 @@ std::string CLoopbackListener::Location(const char* scheme) const {
 
 int CLoopbackListener::Accept() {
   struct pollfd wait = {m_nSocket, POLLIN, 0};
-  if (poll(&wait, 1, 10000) != 1) return -1;
+  if (poll(&wait, 1, kWaitMs) != 1) return -1;
   return accept(m_nSocket, nullptr, nullptr);
 }
 
@@ -81,7 +83,7 @@ bool ReadExactly(int fd, void* data, size_t length) {
   char* p = static_cast<char*>(data);
   while (length > 0) {
     struct pollfd wait = {fd, POLLIN, 0};
-    if (poll(&wait, 1, 10000) != 1) return false;
+    if (poll(&wait, 1, kWaitMs) != 1) return false;
     ssize_t n = recv(fd, p, length, 0);
     if (n <= 0) return false;
     p += n;

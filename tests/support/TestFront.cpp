@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "support/Loopback.h"
+#include "support/Deadline.h"
 
 CTestFront::CTestFront()
     : m_nListen(-1), m_nPort(0), m_bStop(false), m_nConnection(-1), m_nAccepted(0), m_bPeerClosed(false), m_bError(false) {
@@ -56,7 +57,7 @@ int CTestFront::ConnectClient() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<unsigned short>(m_nPort));
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
-      !WaitFor([this, accepted] { return m_nAccepted > accepted; }, 5000)) {
+      !WaitFor([this, accepted] { return m_nAccepted > accepted; }, kWaitMs)) {
     close(fd);
     return -1;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/FrontCodec.h"
+#include "support/Deadline.h"
 
 class CTestFront {
  public:
@@ -49,13 +50,13 @@ class CTestFront {
   void Close();
 
   // Bounded waits (milliseconds); false when the time ran out.
-  bool WaitForFrames(size_t count, int timeout = 5000);
-  bool WaitForPackages(size_t count, int timeout = 5000);
+  bool WaitForFrames(size_t count, int timeout = kWaitMs);
+  bool WaitForPackages(size_t count, int timeout = kWaitMs);
   // Until count connections have been accepted in all.
-  bool WaitForAccepted(int count, int timeout = 5000);
+  bool WaitForAccepted(int count, int timeout = kWaitMs);
   int Accepted();
   // Until the current connection is closed, by either side.
-  bool WaitForClose(int timeout = 5000);
+  bool WaitForClose(int timeout = kWaitMs);
 
   std::vector<front::TFrame> Frames();
   std::vector<front::TPackage> Packages();

@@ -156,7 +156,7 @@ void IgnoreSignal(int) {}
 
 // Signals that reach the connecting thread (an application's interval
 // timer, say) must not stretch the five-second wait without end.
-TEST(TcpClientTest, AConnectInterruptedBySignalsStillTimesOut) {
+TEST(TcpClientThreaded, AConnectInterruptedBySignalsStillTimesOut) {
   // A listener that accepts nobody, with its queue full after one
   // connection: the kernel drops further handshakes, so a connect waits.
   int listener = socket(AF_INET, SOCK_STREAM, 0);

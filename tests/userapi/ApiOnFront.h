@@ -23,6 +23,7 @@
 
 #include "QuarnQbncUserApi.h"
 #include "support/TestFront.h"
+#include "support/Deadline.h"
 
 namespace requesttests {
 
@@ -68,13 +69,13 @@ class CRequestSpi : public ZVKGlobal::CQuarnQbncUserSpi {
     m_changed.notify_all();
   }
 
-  bool WaitConnected(int count, int timeout = 10000) {
+  bool WaitConnected(int count, int timeout = kWaitMs) {
     return WaitFor([&] { return m_nConnected >= count; }, timeout);
   }
-  bool WaitDisconnected(size_t count, int timeout = 10000) {
+  bool WaitDisconnected(size_t count, int timeout = kWaitMs) {
     return WaitFor([&] { return m_reasons.size() >= count; }, timeout);
   }
-  bool WaitAuth(size_t count, int timeout = 10000) {
+  bool WaitAuth(size_t count, int timeout = kWaitMs) {
     return WaitFor([&] { return m_auth.size() >= count; }, timeout);
   }
   std::vector<TAuthResult> Auth() {
@@ -162,7 +163,7 @@ inline ZVKGlobal::CQuarnQbncUserApi* StartOnListener(int listener, const std::st
   api->RegisterFront(text.data());
   api->Init();
   pollfd waiting = {listener, POLLIN, 0};
-  *connection = poll(&waiting, 1, 5000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+  *connection = poll(&waiting, 1, kWaitMs) == 1 ? accept(listener, nullptr, nullptr) : -1;
   return api;
 }
 

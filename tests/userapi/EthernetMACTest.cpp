@@ -44,11 +44,14 @@ int ConnectedTo(const char* address) {
   return fd;
 }
 
-std::string MACOf(int fd, int* result) {
+// The text, the result, and what the search wrote to standard error.
+std::string MACOf(int fd, int* result, std::string* errors = nullptr) {
   char mac[kEthernetMACSize + 8];
   memset(mac, '#', sizeof(mac));
   mac[sizeof(mac) - 1] = '\0';
+  if (errors != nullptr) testing::internal::CaptureStderr();
   *result = GetEthernetMACOfSocket(fd, mac);
+  if (errors != nullptr) *errors = testing::internal::GetCapturedStderr();
   return mac;
 }
 
@@ -56,11 +59,14 @@ TEST(EthernetMAC, LoopbackSocketGivesTheLoopbackInterfaceAddress) {
   int fd = ConnectedTo("127.0.0.1");
   ASSERT_GE(fd, 0);
   int result = 0;
-  std::string mac = MACOf(fd, &result);
+  std::string errors;
+  std::string mac = MACOf(fd, &result, &errors);
   close(fd);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(mac, SysfsMAC("lo"));
   EXPECT_EQ(mac, "00:00:00:00:00:00");
+  // Interfaces with other addresses are passed over without a word.
+  EXPECT_EQ(errors, "");
 }
 
 TEST(EthernetMAC, NoMatchingInterfaceLeavesTheBufferAlone) {
@@ -68,10 +74,12 @@ TEST(EthernetMAC, NoMatchingInterfaceLeavesTheBufferAlone) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(fd, 0);
   int result = 0;
-  std::string mac = MACOf(fd, &result);
+  std::string errors;
+  std::string mac = MACOf(fd, &result, &errors);
   close(fd);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(mac, std::string(kEthernetMACSize + 7, '#'));
+  EXPECT_EQ(errors, "");
 }
 
 // Each end's own address maps to its own hardware address, as the kernel

@@ -1,7 +1,9 @@
 // The API object end to end against the test front: lifecycle, sessions,
 // request flows, topic subscribers and counting files.
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -104,10 +106,9 @@ TEST_F(ApiEngineThreaded, ReleaseMakesNoCallbackAndClosesTheSession) {
   ASSERT_TRUE(f.Connect());
   size_t before = f.spi.Events().size();
   f.Release();
+  // Once Release has returned the API thread is gone: nothing can follow,
+  // not even the loss of the session.
   EXPECT_TRUE(f.front.WaitForClose());
-  // Nothing reaches the callback object after Release, not even the loss.
-  f.front.Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(f.spi.Events().size(), before);
 }
 
@@ -135,6 +136,87 @@ TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
   api->Init();
   ASSERT_TRUE(releasing.WaitFor("OnFrontConnected"));
   f.api = nullptr;
+  EXPECT_TRUE(f.front.WaitForClose());
+}
+
+// Released inside its first notice, with a package of further notices and
+// many packages behind it already read: none of them reaches the callback
+// object, nor does anything else.
+TEST_F(ApiEngineThreaded, NoCallbackStartsOnceReleaseIsCalledFromACallback) {
+  class CReleasingSpi : public CRecordingSpi {
+   public:
+    CQuarnQbncUserApi* api = nullptr;
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+    void OnFrontConnected() override {
+      if (released) late++;
+      Record("OnFrontConnected");
+    }
+    void OnFrontDisconnected(int) override { late++; }
+    void OnHeartBeatWarning(int) override { late++; }
+    void OnRtnOrder(CQuarnQbncOrderField*) override {
+      if (released.exchange(true)) {
+        late++;
+        return;
+      }
+      api->Release();
+      Record("released");
+    }
+  };
+  // Static, as above; reset for repeated runs.
+  static CReleasingSpi releasing;
+  releasing.Clear();
+  releasing.released = false;
+  releasing.late = 0;
+  // Tells when the teardown thread deletes the object, after it has joined
+  // the API thread: the test then outlives every thread of the object.
+  class CWatchedApi : public CQuarnQbncUserApiImpl {
+   public:
+    explicit CWatchedApi(const std::string& flowPath)
+        : CQuarnQbncUserApiImpl(flowPath.c_str(), new CSelectReactor, false, false) {}
+    ~CWatchedApi() override { releasing.Record("deleted"); }
+  };
+  CQuarnQbncUserApi* api = new CWatchedApi(f.FlowPath());
+  api->RegisterSpi(&releasing);
+  std::string location = f.front.Location();
+  api->RegisterFront(&location[0]);
+  f.api = api;
+  releasing.api = api;
+  api->Init();
+  ASSERT_TRUE(releasing.WaitFor("OnFrontConnected"));
+  ASSERT_TRUE(f.front.WaitForAccepted(1));
+
+  CQBNOrderField order;
+  memset(&order, 0, sizeof(order));
+  std::string record = front::RecordField(CQBNOrderField::m_Describe, &order);
+  front::TPackage notices = SeriesPackage(0, 0, 0xF001);
+  while (notices.body.size() + 2 * record.size() < 3800) notices.body += record;
+  ASSERT_GE(front::CountFields(notices.body), 2);
+  std::string stream;
+  for (int i = 0; i < 200; i++) stream += front::DataFrame(notices, i % 2 == 1);
+  // The write may fail part way: the session closes once released.
+  f.front.Send(stream);
+
+  ASSERT_TRUE(releasing.WaitFor("released", 1, 20000));
+  f.api = nullptr;
+  // The sessions go after the API thread has stopped.
+  EXPECT_TRUE(f.front.WaitForClose(20000));
+  EXPECT_TRUE(releasing.WaitFor("deleted", 1, 20000));
+  EXPECT_EQ(releasing.late.load(), 0);
+}
+
+// A second Init starts nothing: the one API thread goes on serving the
+// session, and Release ends it.
+TEST_F(ApiEngineThreaded, ASecondInitOnlySaysSo) {
+  ASSERT_TRUE(f.Connect());
+  testing::internal::CaptureStdout();
+  f.api->Init();
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Init has been called already"), std::string::npos) << said;
+  for (unsigned i = 1; i <= 50; i++) f.front.SendPackage(SeriesPackage(1, i));
+  EXPECT_TRUE(WaitForFile("DialogRsp.con", CountingBytes(0, 50)));
+  EXPECT_EQ(f.front.Accepted(), 1);
+  f.Release();
   EXPECT_TRUE(f.front.WaitForClose());
 }
 
@@ -284,6 +366,26 @@ TEST_F(ApiEngineThreaded, CountingFilesFollowCountsTradingDaysAndRestarts) {
   ASSERT_TRUE(f.Start());
   f.front.SendPackage(SeriesPackage(2, 3));
   EXPECT_TRUE(WaitForFile("Private.con", CountingBytes(day, 3)));
+}
+
+// A negative count in a topic's file is named on standard error, and the
+// topic starts again from its first package: it delivers instead of
+// counting every package as a gap.
+TEST_F(ApiEngineThreaded, ACorruptCountingFileIsNamedAndItsTopicStillDelivers) {
+  {
+    std::ofstream out(f.FilePath("Private.con"), std::ios::binary);
+    out << CountingBytes(0x1234, 0xFFFFFFFB);
+  }
+  f.Create();
+  testing::internal::CaptureStderr();
+  f.api->SubscribePrivateTopic(QUARN_RESUME_FROM_RECEIVED);
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find(f.FilePath("Private.con")), std::string::npos) << errors;
+  EXPECT_EQ(Impl(f.api)->GetSubscriber(2)->GetReceivedCount(), 0);
+  ASSERT_TRUE(f.Start());
+  for (unsigned i = 1; i <= 3; i++) f.front.SendPackage(SeriesPackage(2, i));
+  EXPECT_TRUE(WaitForFile("Private.con", CountingBytes(0x1234, 3)));
+  EXPECT_EQ(f.spi.Count("OnFrontDisconnected 4097"), 0u);
 }
 
 TEST_F(ApiEngineThreaded, TopicGapEndsTheSessionAndDuplicatesAreDropped) {

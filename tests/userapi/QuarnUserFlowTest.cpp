@@ -198,6 +198,30 @@ TEST_F(QuarnUserFlowTest, FileShorterThanSixBytesStartsAfreshAndLongerKeepsItsTa
   EXPECT_EQ(ReadAll(File("Public")), Bytes({0x42, 0xFF, 0, 0, 1, 1, 'a', 'b', 'c'}));
 }
 
+// A count with its top bit set was never written by a flow: the file is
+// named as corrupt and the series starts over in its stored phase, so the
+// next login asks for everything again instead of resuming from nonsense.
+TEST_F(QuarnUserFlowTest, NegativeStoredCountIsReportedAndStartsTheSeriesAgain) {
+  for (unsigned top : {0xFFu, 0x80u}) {
+    SCOPED_TRACE(top);
+    WriteAll(File("Private"), Bytes({0x42, 0xFF, static_cast<int>(top), 0xFF, 0xFF, 0xFB}));
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<CQuarnUserFlow> flow = Open("Private", true);
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("counting file " + File("Private") + " is corrupt"), std::string::npos) << errors;
+    EXPECT_EQ(flow->GetCount(), 0);
+    EXPECT_EQ(flow->GetCommPhaseNo(), 0x42FF);
+    EXPECT_EQ(ReadAll(File("Private")), Bytes({0x42, 0xFF, 0, 0, 0, 0}));
+    EXPECT_EQ(flow->Append(NULL, 0), 0);
+  }
+  // The largest count there can be is taken as it stands, without a word.
+  WriteAll(File("Public"), Bytes({0, 1, 0x7F, 0xFF, 0xFF, 0xFF}));
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<CQuarnUserFlow> flow = Open("Public", true);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(flow->GetCount(), 0x7FFFFFFF);
+}
+
 TEST_F(QuarnUserFlowTest, PrefixIsUsedUnchanged) {
   // No separator is added: the files become siblings named after the prefix.
   CQuarnUserFlow flow;

@@ -15,6 +15,7 @@
 #include "datastruct/Date.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/Deadline.h"
 #include "userapi/QbncResponseTable.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 #include "userapi/SlotSpi.h"
@@ -315,7 +316,7 @@ TEST_F(ResponseDispatchThreaded, ASuccessfulLoginTakesTheLastNewTradingDay) {
   SendDialog(0xF001, FieldOf(&CQBNOrderField::m_Describe, RecordStream(&CQBNOrderField::m_Describe, 1)), 'L', 0);
   // A package is counted once its dispatch has returned.
   const int sent = static_cast<int>(m_nDialogNumber);
-  for (int i = 0; i < 1000 && DialogCount() < sent; i++) usleep(5000);
+  for (int i = 0; i < kWaitMs / 5 && DialogCount() < sent; i++) usleep(5000);
   ASSERT_EQ(DialogCount(), sent);
   EXPECT_STREQ(m_pApi->GetTradingDay(), "20261218");
   EXPECT_EQ(privateFlow->GetCommPhaseNo(), static_cast<unsigned short>(CDate::DateToLong("20261218")));

@@ -61,8 +61,7 @@ class SampleSessionThreaded : public ::testing::Test {
     if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << m_strDirectory;
   }
 
-  // The result of the request; a placeholder operation gives -1 on a live
-  // session, and the session test then has nothing to test.
+  // The result of the request: 0 queued, -1 the session is gone.
   int Authenticate(const char* code) {
     CQuarnQbncReqAuthenticateField request;
     memset(&request, 0, sizeof(request));
@@ -89,7 +88,7 @@ class SampleSessionThreaded : public ::testing::Test {
 };
 
 TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
-  if (Authenticate("QBNCDEMOAUTHCODE") == -1) GTEST_SKIP() << "ReqAuthenticate is a placeholder in this build";
+  ASSERT_EQ(Authenticate("QBNCDEMOAUTHCODE"), 0);
   ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
   std::vector<TSpiCall> calls = m_spi.Calls();
   const TSpiCall* authenticated = Find(calls, "OnRspAuthenticate");
@@ -98,10 +97,11 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
   EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
   EXPECT_TRUE(authenticated->isLast);
 
-  if (Login() == -1) GTEST_SKIP() << "ReqUserLogin is a placeholder in this build";
+  ASSERT_EQ(Login(), 0);
   ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
   calls = m_spi.Calls();
   const TSpiCall* login = Find(calls, "OnRspUserLogin");
+  ASSERT_NE(login, nullptr);
   ASSERT_TRUE(login->hasRecord);
   EXPECT_EQ(login->errorId, 0) << login->errorMsg;
   EXPECT_STREQ(RecordOf<CQuarnQbncRspUserLoginField>(*login).TradingDay, "20261215");
@@ -109,7 +109,7 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
 
   CQuarnQbncQryInstrumentField query;
   memset(&query, 0, sizeof(query));
-  if (m_pApi->ReqQryInstrument(&query, 3) == -1) GTEST_SKIP() << "ReqQryInstrument is a placeholder in this build";
+  ASSERT_EQ(m_pApi->ReqQryInstrument(&query, 3), 0);
   ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& calls) {
     return Find(calls, "OnRspQryInstrument", 1) != nullptr;
   }));
@@ -131,7 +131,7 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
   order.Direction = '0';
   order.LimitPrice = 4321.5;
   order.VolumeTotalOriginal = 2;
-  if (m_pApi->ReqOrderInsert(&order, 4) == -1) GTEST_SKIP() << "ReqOrderInsert is a placeholder in this build";
+  ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
   ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
   calls = m_spi.Calls();
   const TSpiCall* response = Find(calls, "OnRspOrderInsert");
@@ -148,10 +148,10 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
 }
 
 TEST_F(SampleSessionThreaded, AWrongAuthenticationCodeIsRefused) {
-  if (Authenticate("WRONGCODE") == -1) GTEST_SKIP() << "ReqAuthenticate is a placeholder in this build";
+  ASSERT_EQ(Authenticate("WRONGCODE"), 0);
   ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
   EXPECT_EQ(Find(m_spi.Calls(), "OnRspAuthenticate")->errorId, 63);
-  if (Login() == -1) GTEST_SKIP() << "ReqUserLogin is a placeholder in this build";
+  ASSERT_EQ(Login(), 0);
   ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
   EXPECT_EQ(Find(m_spi.Calls(), "OnRspUserLogin")->errorId, 3);
 }

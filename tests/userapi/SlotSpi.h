@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QuarnQbncUserApi.h"
+#include "support/Deadline.h"
 
 struct TSpiCall {
   int slot = -1;
@@ -47,12 +48,12 @@ class CSlotRecorder : public TInterface {
     m_calls.clear();
   }
   // Until done(calls) holds; false when the time ran out (milliseconds).
-  bool WaitFor(const std::function<bool(const std::vector<TSpiCall>&)>& done, int timeout = 10000) {
+  bool WaitFor(const std::function<bool(const std::vector<TSpiCall>&)>& done, int timeout = kWaitMs) {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, std::chrono::milliseconds(timeout), [&] { return done(m_calls); });
   }
   // Until a call of the slot with that request id has come.
-  bool WaitForCall(int slot, int requestId = 0, int timeout = 10000) {
+  bool WaitForCall(int slot, int requestId = 0, int timeout = kWaitMs) {
     return WaitFor(
         [&](const std::vector<TSpiCall>& calls) {
           for (const TSpiCall& c : calls)

@@ -49,7 +49,8 @@ TEST(XMPPackageTest, ValidatesFrameHeaders) {
       {"extension 128", Header(0, 128, 0) + Ext(9, 126, 128), -3},
       {"extension not there yet", Header(0, 6, 0) + "\x07\x04", -1},
       {"tag claims more than the extension", Header(0, 2, 0) + Ext(7, 4, 2), -3},
-      {"tag claims less than the extension", Header(0, 6, 0) + Ext(7, 2, 6), -3},
+      {"tag claims less than the extension", Header(0, 6, 0) + Ext(7, 2, 6), 10},
+      {"tag claims nothing of a full extension", Header(2, 127, 3) + Ext(9, 0, 127) + "abc", 134},
       {"tag claims all 255", Header(0, 6, 0) + Ext(7, 255, 6), -3},
   };
   for (const auto& c : cases) EXPECT_EQ(Validate(c.bytes), c.result) << c.name;
@@ -65,6 +66,20 @@ TEST(XMPPackageTest, ValidFrameLeavesTheContentAndTheExtension) {
   EXPECT_EQ(package.GetActiveID(), 2);
   EXPECT_EQ(package.GetExtHeader().Tag, 9);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(package.GetExtHeader().Data), 3), "xyz");
+}
+
+// A tag shorter than its extension: the data is the tag's length, and the
+// content starts behind the whole extension.
+TEST(XMPPackageTest, SkipsTheExtensionBehindTheTagsData) {
+  std::string frame = Header(0, 8, 2) + std::string("\x07\x04\x00\x00\x00\x27pad", 9).substr(0, 8) + "ok";
+  CXMPPackage package;
+  package.ConstructAllocate(static_cast<int>(frame.size()), 0);
+  memcpy(package.Allocate(static_cast<int>(frame.size())), frame.data(), frame.size());
+  ASSERT_EQ(package.ValidPackage(), 4 + 8 + 2);
+  EXPECT_EQ(std::string(package.Address(), package.Length()), "ok");
+  EXPECT_EQ(package.GetExtHeader().Tag, 7);
+  EXPECT_EQ(package.GetExtHeader().TagLength, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(package.GetExtHeader().Data), 4), std::string("\x00\x00\x00\x27", 4));
 }
 
 TEST(XMPPackageTest, BuildsFramesInTheHeadRoom) {

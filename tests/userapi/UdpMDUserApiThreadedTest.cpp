@@ -1,0 +1,352 @@
+#include "userapi/UdpMDUserApiImplBase.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "event/EventHandler.h"
+#include "qbndata/QbnData.h"
+#include "support/ApiFixture.h"
+#include "support/Loopback.h"
+#include "support/UdpPeer.h"
+#include "userapi/QuarnQbncUserApiImplBase.h"
+#include "utility/Logger.h"
+
+using namespace ZVKGlobal;
+
+namespace {
+
+std::string Login(int sessionId) { return "`0x00003000" + std::to_string(sessionId) + "~"; }
+const char* const kLoginReply = "`0x00003001~";
+
+front::TPackage LoginResponse(int sessionId) {
+  CQBNRspUserLoginField login;
+  memset(&login, 0, sizeof(login));
+  strcpy(login.TradingDay, "20200102");
+  login.SessionID = sessionId;
+  CQBNRspInfoField info;
+  memset(&info, 0, sizeof(info));
+  front::TPackage p;
+  p.tid = 0x3001;
+  p.body = front::RecordField(CQBNRspUserLoginField::m_Describe, &login) +
+           front::RecordField(CQBNRspInfoField::m_Describe, &info);
+  return p;
+}
+
+CQBNDepthMarketDataField Depth(const char* instrument) {
+  CQBNDepthMarketDataField r;
+  memset(&r, 0, sizeof(r));
+  strcpy(r.InstrumentID, instrument);
+  r.LastPrice = 5210;
+  r.PreSettlementPrice = 5200;
+  r.PreClosePrice = DBL_MAX;
+  r.UpperLimitPrice = DBL_MAX;
+  r.LowerLimitPrice = 4940;
+  r.PreDelta = DBL_MAX;
+  r.CurrDelta = DBL_MAX;
+  r.Volume = 9;
+  r.BidPrice1 = 5209;
+  r.BidVolume1 = 2;
+  strcpy(r.UpdateTime, "09:30:01");
+  strcpy(r.ActionDay, "20200102");
+  return r;
+}
+
+std::string DepthRecord(CQBNDepthMarketDataField r) {
+  CUdpMDPackage package;
+  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
+  int length = package.makeMarketData(1, &r);
+  return length > 0 ? std::string(package.Address(), static_cast<size_t>(length)) : std::string();
+}
+
+// Records what reaches the market-data callbacks, the record first, then
+// the event the test waits for.
+class CMarketDataSpi : public CRecordingSpi {
+ public:
+  void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
+    {
+      std::lock_guard<std::mutex> guard(m_lockRecords);
+      depth.push_back(*record);
+    }
+    Record(std::string("Depth ") + record->InstrumentID);
+  }
+  void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
+    {
+      std::lock_guard<std::mutex> guard(m_lockRecords);
+      quotes.push_back(*record);
+    }
+    Record(std::string("ForQuote ") + record->ForQuoteSysID);
+  }
+  std::vector<CQuarnQbncDepthMarketDataField> Depths() {
+    std::lock_guard<std::mutex> guard(m_lockRecords);
+    return depth;
+  }
+  std::vector<CQuarnQbncForQuoteRspField> Quotes() {
+    std::lock_guard<std::mutex> guard(m_lockRecords);
+    return quotes;
+  }
+
+ private:
+  std::mutex m_lockRecords;
+  std::vector<CQuarnQbncDepthMarketDataField> depth;
+  std::vector<CQuarnQbncForQuoteRspField> quotes;
+};
+
+// Keeps what the process logger is told, from any thread. Installed before
+// the API object's threads start and removed after they have ended.
+class CLockedCaptureLogger : public CLogger {
+ public:
+  CLockedCaptureLogger() : m_pPrevious(m_pInstance) { m_pInstance = this; }
+  ~CLockedCaptureLogger() override { m_pInstance = m_pPrevious; }
+  using CLogger::output;
+  void output(int level, const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    voutput(level, format, args);
+    va_end(args);
+  }
+  void voutput(int, const char* format, va_list args) override {
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_text += text;
+  }
+  bool Contains(const std::string& part) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_text.find(part) != std::string::npos;
+  }
+
+ private:
+  CLogger* m_pPrevious;
+  std::mutex m_lock;
+  std::string m_text;
+};
+
+// Asks the receiver's own thread whether the UDP login reply has arrived.
+class CLoginProbe : public CEventHandler {
+ public:
+  CLoginProbe(CUdpMDUserApiImplBase* receiver)
+      : CEventHandler(receiver->GetReceiverReactor()), m_pReceiver(receiver) {}
+  int HandleEvent(int, unsigned int, void*) override { return m_pReceiver->IsUdpLoggedIn() ? 1 : 0; }
+  bool LoggedIn() { return SendEvent(1000, 0, nullptr) == 1; }
+
+ private:
+  CUdpMDUserApiImplBase* m_pReceiver;
+};
+
+// An API object with the UDP receiver, on a test front, with a scripted UDP
+// peer on the front's port number.
+class UdpMDUserApiThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.IsBound()) << "UDP port " << f.front.GetPort() << " is taken";
+    f.Create(&spi, true);
+    receiver = static_cast<CQuarnQbncUserApiImplBase*>(f.api)->GetUdpMDUserApi();
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetLoginInterval(50);
+  }
+  void TearDown() override { f.Release(); }
+  bool Start() {
+    f.api->Init();
+    return spi.WaitFor("OnFrontConnected") && f.front.WaitForAccepted(1);
+  }
+  bool WaitForReconnect() { return spi.WaitFor("OnFrontConnected", 2) && f.front.WaitForAccepted(2); }
+  // A TCP login answered with the session id, then the UDP login seen.
+  void LogIn(int sessionId, size_t logins = 1) {
+    ASSERT_TRUE(f.front.SendPackage(LoginResponse(sessionId)));
+    ASSERT_TRUE(peer.WaitUntil([&] { return peer.Count(Login(sessionId)) >= logins; }));
+  }
+  bool WaitLoggedIn(bool wanted) {
+    CLoginProbe probe(receiver);
+    return spi.WaitUntil([&] { return probe.LoggedIn() == wanted; });
+  }
+
+  CLockedCaptureLogger log;
+  CApiFixture f;
+  CUdpPeer peer{f.front.GetPort()};
+  CMarketDataSpi spi;
+  CUdpMDUserApiImplBase* receiver = nullptr;
+};
+
+TEST_F(UdpMDUserApiThreaded, LoginRepeatsUntilTheReplyBindsTheSession) {
+  ASSERT_TRUE(Start());
+  LogIn(3, 3);
+  EXPECT_TRUE(WaitLoggedIn(false));
+  int source = peer.LastSourcePort();
+  EXPECT_EQ(peer.CountFrom(source, Login(3)), peer.Count(Login(3)));
+  ASSERT_TRUE(peer.Reply(kLoginReply));
+  EXPECT_TRUE(WaitLoggedIn(true));
+}
+
+TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  // No login reply: records count all the same.
+  ASSERT_TRUE(peer.SendFromForeign(DepthRecord(Depth("FOREIGN"))));
+  for (const std::string& odd : {std::string("`"), std::string("`~"), std::string("xyz"),
+                                 "`1^BIG^" + std::string(1992, '9') + "~", std::string("`1^CUT^5210^")}) {
+    ASSERT_TRUE(peer.Reply(odd));
+  }
+  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("X001"))));
+  ASSERT_TRUE(peer.Reply("#20200102^X001^Q7^09:30:01^20200102^EX1^~"));
+  ASSERT_TRUE(spi.WaitFor("ForQuote Q7"));
+
+  std::vector<CQuarnQbncDepthMarketDataField> depth = spi.Depths();
+  ASSERT_EQ(depth.size(), 1u);
+  EXPECT_STREQ(depth[0].InstrumentID, "X001");
+  EXPECT_DOUBLE_EQ(depth[0].LastPrice, 5210);
+  EXPECT_EQ(depth[0].Volume, 9);
+  std::vector<CQuarnQbncForQuoteRspField> quotes = spi.Quotes();
+  ASSERT_EQ(quotes.size(), 1u);
+  EXPECT_STREQ(quotes[0].InstrumentID, "X001");
+  EXPECT_STREQ(quotes[0].ExchangeID, "EX1");
+  // The session outlived all of it.
+  EXPECT_FALSE(log.Contains("Disconnected, reason"));
+}
+
+TEST_F(UdpMDUserApiThreaded, DepthRecordsMergeWithTheCache) {
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  // Not cached yet: delivered as read, and the cache record is made of it.
+  CQBNDepthMarketDataField first = Depth("Y002");
+  strcpy(first.ExchangeID, "EX2");
+  first.UpperLimitPrice = 5460;
+  ASSERT_TRUE(peer.Reply(DepthRecord(first)));
+  // No exchange and no upper limit: both come from the cache.
+  CQBNDepthMarketDataField second = Depth("Y002");
+  second.BidPrice1 = 5300;
+  ASSERT_TRUE(peer.Reply(DepthRecord(second)));
+  // A new upper limit is delivered and replaces the cached one.
+  CQBNDepthMarketDataField third = Depth("Y002");
+  third.UpperLimitPrice = 5230;
+  ASSERT_TRUE(peer.Reply(DepthRecord(third)));
+  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("Y002"))));
+  ASSERT_TRUE(spi.WaitFor("Depth Y002", 4));
+
+  std::vector<CQuarnQbncDepthMarketDataField> depth = spi.Depths();
+  ASSERT_EQ(depth.size(), 4u);
+  EXPECT_EQ(depth[0].UpperLimitPrice, 5460);
+  EXPECT_EQ(depth[0].PreClosePrice, DBL_MAX);
+  EXPECT_STREQ(depth[1].ExchangeID, "EX2");
+  EXPECT_EQ(depth[1].UpperLimitPrice, 5460);
+  EXPECT_EQ(depth[1].BidPrice1, 5300);
+  EXPECT_EQ(depth[2].UpperLimitPrice, 5230);
+  EXPECT_EQ(depth[3].UpperLimitPrice, 5230);
+  EXPECT_EQ(depth[3].LowerLimitPrice, 4940);
+}
+
+TEST_F(UdpMDUserApiThreaded, TcpLossEndsTheUdpSessionAndTheNextLoginIsFresh) {
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  int first = peer.LastSourcePort();
+  ASSERT_TRUE(peer.Reply(kLoginReply));
+  ASSERT_TRUE(WaitLoggedIn(true));
+
+  f.front.Close();
+  ASSERT_TRUE(spi.WaitUntil([&] { return log.Contains("reason = [00001006]"); }));
+  ASSERT_TRUE(WaitForReconnect());
+  LogIn(4);
+  int second = peer.LastSourcePort();
+  EXPECT_NE(second, first);
+  // The lost TCP session's id never reached the new UDP session.
+  EXPECT_EQ(peer.CountFrom(second, Login(3)), 0u);
+  EXPECT_TRUE(WaitLoggedIn(false));
+}
+
+TEST_F(UdpMDUserApiThreaded, EmptyDatagramEndsTheUdpSessionAndTheIdIsKept) {
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  int first = peer.LastSourcePort();
+  ASSERT_TRUE(peer.Reply(kLoginReply));
+  ASSERT_TRUE(WaitLoggedIn(true));
+  ASSERT_TRUE(peer.Reply(""));
+  ASSERT_TRUE(spi.WaitUntil([&] { return log.Contains("reason = [00001001]"); }));
+  // The new session logs in again with the kept id, from a new socket.
+  ASSERT_TRUE(peer.WaitUntil([&] {
+    int source = peer.LastSourcePort();
+    return source != first && peer.CountFrom(source, Login(3)) >= 1;
+  }));
+}
+
+TEST_F(UdpMDUserApiThreaded, ANewSessionIdNeedsItsOwnReply) {
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  ASSERT_TRUE(peer.Reply(kLoginReply));
+  ASSERT_TRUE(WaitLoggedIn(true));
+  // A second TCP login on the same TCP session: the reply to the first
+  // does not cover it, so it repeats until answered.
+  LogIn(5, 2);
+  EXPECT_TRUE(WaitLoggedIn(false));
+  ASSERT_TRUE(peer.Reply(kLoginReply));
+  EXPECT_TRUE(WaitLoggedIn(true));
+}
+
+TEST(UdpMDReceiverThreaded, ReceiverMadeForANameServersFrontStartsAtOnce) {
+  CApiFixture f;
+  CUdpPeer peer(f.front.GetPort());
+  ASSERT_TRUE(peer.IsBound());
+  CLoopbackListener nameServer;
+  f.api = CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), true, false);
+  f.api->RegisterSpi(&f.spi);
+  std::string location = nameServer.Location();
+  f.api->RegisterNameServer(&location[0]);
+  f.api->Init();
+  // The front arrives with the reply, after Init: its receiver is made then.
+  int exchange = nameServer.Accept();
+  ASSERT_GE(exchange, 0);
+  int port = f.front.GetPort();
+  const unsigned char reply[] = {1, 1, 127, 0, 0, 1, static_cast<unsigned char>(port & 0xff),
+                                 static_cast<unsigned char>(port >> 8)};
+  ASSERT_TRUE(WriteAll(exchange, reply, sizeof(reply)));
+  ASSERT_TRUE(f.spi.WaitFor("OnFrontConnected"));
+  ASSERT_TRUE(f.front.WaitForAccepted(1));
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(8)));
+  EXPECT_TRUE(peer.WaitUntil([&] { return peer.Count(Login(8)) >= 1; }));
+  close(exchange);
+}
+
+TEST(UdpMDReceiverTest, UdpLocationTakesOnlyTheFrontsHostAndPort) {
+  struct {
+    const char* front;
+    const char* udp;  // null: refused
+  } cases[] = {
+      {"tcp://127.0.0.1:41205", "udpp://127.0.0.1:41205"},
+      {"ssl://front.example:443", "udpp://front.example:443"},
+      {"socks5://10.0.0.7:41205/user:secret@127.0.0.1:1080", "udpp://10.0.0.7:41205"},
+      {"tcp://127.0.0.1", nullptr},
+      {"tcp://127.0.0.1:0", nullptr},
+  };
+  for (const auto& c : cases) {
+    char udp[UDP_MD_LOCATION_SIZE];
+    bool formed = CUdpMDUserApiImplBase::FormLocation(c.front, udp, sizeof(udp));
+    EXPECT_EQ(formed, c.udp != nullptr) << c.front;
+    if (formed && c.udp != nullptr) {
+      EXPECT_STREQ(udp, c.udp);
+    }
+  }
+  // 61 host characters and the port no longer fit 72 bytes with the scheme.
+  std::string longHost = "tcp://" + std::string(61, 'h') + ":41205";
+  char udp[UDP_MD_LOCATION_SIZE];
+  EXPECT_FALSE(CUdpMDUserApiImplBase::FormLocation(longHost.c_str(), udp, sizeof(udp)));
+  std::string fits = "tcp://" + std::string(58, 'h') + ":41205";
+  EXPECT_TRUE(CUdpMDUserApiImplBase::FormLocation(fits.c_str(), udp, sizeof(udp)));
+}
+
+TEST(UdpMDReceiverThreaded, EachFrontGivesOneUdpLocationHoweverOftenItIsRegistered) {
+  CApiFixture f;
+  f.api = CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), true, false);
+  std::string a = "tcp://127.0.0.1:41205";
+  std::string b = "tcp://127.0.0.1:41206";
+  for (std::string* location : {&a, &b, &a, &b, &a}) f.api->RegisterFront(&(*location)[0]);
+  CUdpMDUserApiImplBase* receiver = static_cast<CQuarnQbncUserApiImplBase*>(f.api)->GetUdpMDUserApi();
+  ASSERT_NE(receiver, nullptr);
+  EXPECT_EQ(receiver->GetFrontCount(), 2u);
+}
+
+}  // namespace
