@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,7 +32,10 @@
 #include "QuarnQbncUserApi.h"
 #include "qbncprotocol/QBNCPackage.h"
 #include "qbndata/QbnData.h"
+#include "sslnetwork/SslNetworkFactory.h"
+#include "support/TestCertificates.h"
 #include "support/TestFront.h"
+#include "support/TlsPeer.h"
 
 using namespace ZVKGlobal;
 
@@ -60,6 +64,16 @@ std::vector<TRun> g_runs;
 TLatency Measure(std::vector<double>& samples) {
   std::sort(samples.begin(), samples.end());
   return TLatency{samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
+}
+
+// The TLS rows, each measured on its own.
+std::map<std::string, TLatency> g_latencies;
+
+void Report(benchmark::State& state, const char* name, std::vector<double>& samples) {
+  TLatency latency = Measure(samples);
+  g_latencies[name] = latency;
+  state.counters["median_us"] = latency.median;
+  state.counters["p99_us"] = latency.p99;
 }
 
 // Bytes of a package on the wire: frame header, compression header, package header, body.
@@ -363,6 +377,179 @@ void PrintSpread(const char* name, TFigure figure, const char* unit) {
          unit, values.back(), unit);
 }
 
+// The TLS row: the same order insert over TLS, through an in-process TLS
+// relay in front of the test front, beside a TLS ping-pong of the same
+// bytes through the same relay to a plain echoing peer. Both pay the
+// relay's hop; the ratio is the library's share.
+struct TTlsBench {
+  CTestCertificates certs;
+  bool trusted = certs.Ok() && CSslNetworkFactory::m_instance.SetTrustFile(certs.CaFile().c_str());
+  ~TTlsBench() { CSslNetworkFactory::m_instance.SetTrustFile(nullptr); }
+};
+
+void BM_LibraryTlsRoundTrip(benchmark::State& state) {
+  TTlsBench tls;
+  if (!tls.trusted) {
+    state.SkipWithError("no test certificates");
+    return;
+  }
+  char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    state.SkipWithError("mkdtemp failed");
+    return;
+  }
+  std::string flowPath = std::string(directory) + "/";
+  std::vector<double> samples;
+  {
+    CTestFront front;
+    uint32_t number = 0;
+    front.SetPackageHandler([&number](CTestFront& f, const front::TPackage& request) {
+      if (request.tid != 0x4000) return;
+      f.Send(OrderInsertAnswer(request, ++number));
+    });
+    CTlsRelay relay(tls.certs.Trusted(), front.GetPort());
+    CRoundTripSpi spi;
+    CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
+    api->RegisterSpi(&spi);
+    std::string location = relay.Location("localhost");
+    api->RegisterFront(&location[0]);
+    api->Init();
+    auto connectDeadline = TClock::now() + std::chrono::seconds(10);
+    while ((!spi.connected.load() || !front.WaitForAccepted(1, 1)) && TClock::now() < connectDeadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    CQuarnQbncInputOrderField order;
+    memset(&order, 0, sizeof(order));
+    snprintf(order.BrokerID, sizeof(order.BrokerID), "9999");
+    snprintf(order.InvestorID, sizeof(order.InvestorID), "bench");
+    snprintf(order.InstrumentID, sizeof(order.InstrumentID), "qb2701");
+    order.Direction = '0';
+    order.LimitPrice = 4321.5;
+    order.VolumeTotalOriginal = 1;
+
+    int expected = 0;
+    auto roundTrip = [&]() -> bool {
+      expected++;
+      if (api->ReqOrderInsert(&order, expected) != 0) return false;
+      auto deadline = TClock::now() + std::chrono::seconds(5);
+      while (spi.responses.load(std::memory_order_acquire) < expected) {
+        if (TClock::now() > deadline) return false;
+      }
+      return true;
+    };
+    bool ok = spi.connected.load();
+    for (int i = 0; i < kWarmUp && ok; i++) ok = roundTrip();
+    samples.reserve(kRoundTrips);
+    for (auto _ : state) {
+      if (!ok) break;
+      auto start = TClock::now();
+      ok = roundTrip();
+      samples.push_back(std::chrono::duration<double, std::micro>(TClock::now() - start).count());
+    }
+    api->RegisterSpi(nullptr);
+    api->Release();
+    if (!ok) state.SkipWithError("an order insert over TLS was not answered");
+  }
+  std::string command = "rm -rf '" + std::string(directory) + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
+  if (!samples.empty() && !state.error_occurred()) Report(state, "library tls", samples);
+}
+BENCHMARK(BM_LibraryTlsRoundTrip)->Iterations(kRoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+bool TlsWriteAll(SSL* ssl, const char* buffer, size_t length) {
+  while (length > 0) {
+    int n = SSL_write(ssl, buffer, static_cast<int>(length));
+    if (n <= 0) return false;
+    buffer += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool TlsReadAll(SSL* ssl, char* buffer, size_t length) {
+  while (length > 0) {
+    int n = SSL_read(ssl, buffer, static_cast<int>(length));
+    if (n <= 0) return false;
+    buffer += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void BM_RawTlsPingPong(benchmark::State& state) {
+  TTlsBench tls;
+  if (!tls.trusted) {
+    state.SkipWithError("no test certificates");
+    return;
+  }
+  // The plain peer behind the relay answers each request.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    state.SkipWithError("no loopback listener");
+    return;
+  }
+  std::string request(RequestBytes(), 'q');
+  std::string response(ResponseBytes(), 'r');
+  std::thread peer([&] {
+    int server = accept(listener, nullptr, nullptr);
+    int on = 1;
+    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    std::string in(request.size(), '\0');
+    while (ReadAll(server, &in[0], in.size()) && WriteAll(server, response.data(), response.size())) {
+    }
+    close(server);
+  });
+  bool ok = false;
+  std::vector<double> samples;
+  {
+    CTlsRelay relay(tls.certs.Trusted(), ntohs(address.sin_port));
+    SSL_CTX* context = CSslNetworkFactory::m_instance.AcquireContext();
+    SSL* ssl = SSL_new(context);
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in relayAddress = address;
+    relayAddress.sin_port = htons(static_cast<unsigned short>(relay.GetPort()));
+    int on = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    SSL_set_tlsext_host_name(ssl, "localhost");
+    SSL_set1_host(ssl, "localhost");
+    ok = connect(client, reinterpret_cast<struct sockaddr*>(&relayAddress), sizeof(relayAddress)) == 0 &&
+         SSL_set_fd(ssl, client) == 1 && SSL_connect(ssl) == 1;
+    std::string in(response.size(), '\0');
+    auto roundTrip = [&] {
+      return TlsWriteAll(ssl, request.data(), request.size()) && TlsReadAll(ssl, &in[0], in.size());
+    };
+    for (int i = 0; i < kWarmUp && ok; i++) ok = roundTrip();
+    samples.reserve(kRoundTrips);
+    for (auto _ : state) {
+      if (!ok) break;
+      auto start = TClock::now();
+      ok = roundTrip();
+      samples.push_back(std::chrono::duration<double, std::micro>(TClock::now() - start).count());
+    }
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    close(client);
+  }
+  // The relay has closed its side to the peer by now.
+  peer.join();
+  close(listener);
+  if (!ok) {
+    state.SkipWithError("the TLS ping-pong broke off");
+    return;
+  }
+  Report(state, "raw tls", samples);
+}
+BENCHMARK(BM_RawTlsPingPong)->Iterations(kRoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -386,6 +573,15 @@ int main(int argc, char** argv) {
     PrintSpread("median ratio", [](const TRun& r) { return r.library.median / r.raw.median; }, "x");
     PrintSpread("p99 ratio", [](const TRun& r) { return r.library.p99 / r.raw.p99; }, "x");
     printf("goals: median ratio within 1.2x, p99 ratio within 2.5x\n");
+  }
+  auto libraryTls = g_latencies.find("library tls");
+  auto rawTls = g_latencies.find("raw tls");
+  if (libraryTls != g_latencies.end() && rawTls != g_latencies.end() && rawTls->second.median > 0 &&
+      rawTls->second.p99 > 0) {
+    printf("library over TLS: median %.1f us, p99 %.1f us\n", libraryTls->second.median, libraryTls->second.p99);
+    printf("raw TLS: median %.1f us, p99 %.1f us\n", rawTls->second.median, rawTls->second.p99);
+    printf("library / raw TLS: median %.2fx, p99 %.2fx\n", libraryTls->second.median / rawTls->second.median,
+           libraryTls->second.p99 / rawTls->second.p99);
   }
   benchmark::Shutdown();
   return 0;

@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "network/Channel.h"
+#include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
 #include "network/ResolveHost.h"
 #include "utility/Logger.h"
@@ -243,7 +244,12 @@ bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
       close(fd);
       continue;
     }
-    CChannel* channel = connecter->ConnectChannel(fd, m_pChannelFactory);
+    CChannel* channel;
+    {
+      // A TLS or SOCKS handshake waiting on its peer ends once aborted.
+      CConnectAbortScope abortScope(m_nWakeFd);
+      channel = connecter->ConnectChannel(fd, m_pChannelFactory);
+    }
     if (channel == nullptr) {
       close(fd);
       continue;

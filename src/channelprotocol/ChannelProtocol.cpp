@@ -56,7 +56,9 @@ CChannelProtocol::CChannelProtocol(CReactor* reactor, CChannel* channel, int buf
 CChannelProtocol::~CChannelProtocol() {}
 
 int CChannelProtocol::HandleInput() {
-  for (int pass = 0; pass < kReadPasses; pass++) {
+  // Bytes a transport holds (decrypted TLS records) raise no readiness on
+  // the socket: go on while there are any, each pass takes some of them.
+  for (int pass = 0; pass < kReadPasses || m_pChannel->HasPendingInput(); pass++) {
     int n = m_recvPackage.ReadFromChannel(m_pChannel);
     if (n < 0) {
       NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
@@ -66,9 +68,10 @@ int CChannelProtocol::HandleInput() {
     // next poll report the socket again. Only the first read offers what it
     // holds even when nothing new came: a frame refused earlier may be
     // taken now.
-    if (n == 0 && pass > 0) break;
+    bool drained = n == 0 && !m_pChannel->HasPendingInput();
+    if (drained && pass > 0) break;
     int result = Pop(&m_recvPackage);
-    if (result != 0 || n == 0) return result;
+    if (result != 0 || drained) return result;
   }
   return 0;
 }

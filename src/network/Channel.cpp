@@ -41,6 +41,8 @@ const char* CChannel::GetRemoteCommonName() { return nullptr; }
 
 int CChannel::GetSelectId() { return m_nId; }
 
+bool CChannel::HasPendingInput() { return false; }
+
 void CChannel::WriteLog(int type, const char* data, int length) {
   if (m_pLogFile == nullptr) return;
   struct timeval now;

@@ -29,6 +29,8 @@ class CChannel {
   // Closes the socket when connected; gives the connected flag (false).
   bool Disconnect();
   bool CheckConnection();
+  // Bytes the transport already holds, which no poll of the socket shows.
+  virtual bool HasPendingInput();
   // Null removes the log; a file gets a record with the remote name first.
   void SetLogFile(FILE* file);
   FILE* GetLogFile() const { return m_pLogFile; }

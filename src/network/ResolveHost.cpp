@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-bool ResolveHost(const char* host, struct in_addr* address) {
+bool ResolveHost(const char* host, struct in_addr* address, bool last) {
   std::vector<char> work(1024);
   for (;;) {
     struct hostent entry;
@@ -20,7 +20,9 @@ bool ResolveHost(const char* host, struct in_addr* address) {
     if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
       return false;
     }
-    memcpy(address, result->h_addr_list[0], sizeof(*address));
+    int chosen = 0;
+    while (last && result->h_addr_list[chosen + 1] != nullptr) chosen++;
+    memcpy(address, result->h_addr_list[chosen], sizeof(*address));
     return true;
   }
 }

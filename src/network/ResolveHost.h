@@ -4,8 +4,9 @@
 
 #include <netinet/in.h>
 
-// The first IPv4 address of a host name. Reentrant (gethostbyname_r), since
-// several connect threads may resolve at once.
-bool ResolveHost(const char* host, struct in_addr* address);
+// The first IPv4 address of a host name (the last one with last set: the
+// SOCKS requests use that one). Reentrant (gethostbyname_r), since several
+// connect threads may resolve at once.
+bool ResolveHost(const char* host, struct in_addr* address, bool last = false);
 
 #endif

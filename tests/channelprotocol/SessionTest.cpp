@@ -193,6 +193,18 @@ TEST_F(SessionTest, DatagramChannelsWriteWholeFramesOrFail) {
   EXPECT_EQ(upper.taken, "two");
 }
 
+TEST_F(SessionTest, OneReadinessTakesEveryByteTheTransportHolds) {
+  // Far more than the 8 passes of one read can carry through a small
+  // buffer: without another readiness of the socket they must still come.
+  Make(CT_STREAM, 1000);
+  CUpperLayer upper(m_layer);
+  std::string held = Bytes(20000, 5);
+  m_channel->input = {held};
+  m_channel->inputPending = true;
+  EXPECT_EQ(m_session->HandleInput(), 0);
+  EXPECT_EQ(upper.taken, held);
+}
+
 TEST_F(SessionTest, ReadSuspensionHidesOnlyTheReadId) {
   Make();
   m_session->SuspendRead(true);

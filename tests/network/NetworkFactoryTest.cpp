@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "network/ClientBase.h"
 #include "network/ServiceName.h"
 #include "ptopudpnetwork/PTOPUdpNetworkFactory.h"
+#include "socksnetwork/SocksNetworkFactory.h"
+#include "sslnetwork/SslNetworkFactory.h"
 #include "tcpnetwork/TcpNetworkFactory.h"
 
 namespace {
@@ -28,31 +32,44 @@ class CSchemeFactory : public CNetworkFactory {
   const char* m_scheme;
 };
 
-TEST(NetworkFactoryTest, TcpHeadsTheChainAndUdpIsItsLastTransport) {
-  CNetworkFactory* head = CNetworkFactory::GetInstance();
-  EXPECT_EQ(head, &CTcpNetworkFactory::m_instance);
-  CNetworkFactory* last = head;
-  while (last->GetNext() != &g_NetworkFactory) last = last->GetNext();
-  EXPECT_EQ(last, &CPTOPUdpNetworkFactory::m_instance);
-  EXPECT_EQ(g_NetworkFactory.GetNext(), nullptr);
+// The links of the chain, head first.
+std::vector<CNetworkFactory*> Chain() {
+  std::vector<CNetworkFactory*> links;
+  for (CNetworkFactory* link = CNetworkFactory::GetInstance(); link != nullptr; link = link->GetNext()) {
+    links.push_back(link);
+  }
+  return links;
+}
+
+size_t IndexOf(const std::vector<CNetworkFactory*>& links, CNetworkFactory* link) {
+  return static_cast<size_t>(std::find(links.begin(), links.end(), link) - links.begin());
+}
+
+TEST(NetworkFactoryTest, TheChainRunsTcpTlsSocksUdpAndEndsInTheBaseFactory) {
+  std::vector<CNetworkFactory*> links = Chain();
+  std::vector<CNetworkFactory*> expected = {&CTcpNetworkFactory::m_instance, &CSslNetworkFactory::m_instance,
+                                            &CSocksNetworkFactory::m_instance, &CPTOPUdpNetworkFactory::m_instance,
+                                            &g_NetworkFactory};
+  EXPECT_EQ(links, expected);
 }
 
 // Builds a chain of stand-ins in the order the files might be loaded in and
-// exits 0 when the links stand in their places.
+// exits 0 when the links stand in their places among the real ones.
 void RegisterOutOfOrder() {
   static CSchemeFactory ssl("ssl", SSL_FACTORY_POSITION);
   static CSchemeFactory socks("socks5", SOCKS_FACTORY_POSITION);
-  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance, &ssl, &socks, &CPTOPUdpNetworkFactory::m_instance,
+  std::vector<CNetworkFactory*> links = Chain();
+  CNetworkFactory* expected[] = {&CTcpNetworkFactory::m_instance,    &ssl, &CSslNetworkFactory::m_instance, &socks,
+                                 &CSocksNetworkFactory::m_instance,  &CPTOPUdpNetworkFactory::m_instance,
                                  &g_NetworkFactory};
-  CNetworkFactory* link = CNetworkFactory::GetInstance();
-  for (CNetworkFactory* want : expected) {
-    if (link != want) exit(1);
-    link = link->GetNext();
+  for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); i++) {
+    if (IndexOf(links, expected[i]) >= links.size()) exit(1);
+    if (i > 0 && IndexOf(links, expected[i - 1]) >= IndexOf(links, expected[i])) exit(1);
   }
   // A scheme stops at its own link.
   CServiceName name("socks5://h:1/q:2");
   if (CNetworkFactory::GetInstance()->CreateClient(&name) != nullptr) exit(2);
-  exit(link == nullptr ? 0 : 3);
+  exit(links.back() == &g_NetworkFactory ? 0 : 3);
 }
 
 TEST(NetworkFactoryDeathTest, LaterTransportsSlotInBehindTcpInAnyLoadOrder) {

@@ -81,8 +81,8 @@ ZVKGlobal::CQuarnQbncUserApi* CApiFixture::Create(ZVKGlobal::CQuarnQbncUserSpi* 
   Release();
   api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), useUdp, false);
   api->RegisterSpi(callback != nullptr ? callback : &spi);
-  std::string location = front.Location();
-  api->RegisterFront(&location[0]);
+  std::string registered = location.empty() ? front.Location() : location;
+  api->RegisterFront(&registered[0]);
   return api;
 }
 

@@ -75,6 +75,9 @@ class CApiFixture {
   void Release();
 
   CTestFront front;
+  // Registered in place of the front's own location when set (a TLS relay
+  // or a proxy in front of it).
+  std::string location;
   CRecordingSpi spi;
   ZVKGlobal::CQuarnQbncUserApi* api = nullptr;
 

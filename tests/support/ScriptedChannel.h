@@ -21,6 +21,11 @@ class CScriptedStreamChannel : public CChannel {
   std::deque<std::string> input;
   bool closedPeer = false;  // reads fail once the input is used up
   int reads = 0;            // reads asked for, empty ones included
+  // The input counts as held inside the transport, as a TLS channel holds
+  // decrypted bytes that no poll of the socket shows.
+  bool inputPending = false;
+
+  bool HasPendingInput() override { return inputPending && !input.empty(); }
 
  protected:
   int ReadImp(int size, char* buffer) override {
