@@ -1,7 +1,14 @@
 // Request round trip: ReqOrderInsert through the library to the in-process
-// test front on loopback and OnRspOrderInsert back to the callback, beside a
-// raw TCP ping-pong of the same bytes each way on loopback. Prints the median
-// and the 99th percentile of both and their ratios.
+// test front on loopback and OnRspOrderInsert back to the callback, against
+// a raw TCP ping-pong of the same bytes each way on loopback. The two are
+// measured in one run, round by round in turn, so that a change of load on
+// the machine moves both alike; each run prints the median and the 99th
+// percentile of both and their ratios, and the program ends with the
+// minimum, median and maximum of the ratios over the runs.
+//
+// The front serves the library lean (blocking reads, nothing recorded, the
+// answer prepared once and only renumbered), as the raw peer does: what is
+// compared is the library's work, not the fixture's.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,10 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +42,11 @@ using namespace ZVKGlobal;
 namespace {
 
 const int kWarmUp = 2000;
-const int kRoundTrips = 20000;
+const int kRoundTrips = 20000;  // of each kind, per run
+const int kRuns = 3;
+// A waiting application spins this long for its answer before it sleeps,
+// so that a busy machine does not starve the threads that do the work.
+const std::chrono::microseconds kSpin(200);
 
 typedef std::chrono::steady_clock TClock;
 
@@ -41,11 +54,23 @@ struct TLatency {
   double median;  // microseconds
   double p99;
 };
+
+struct TRun {
+  TLatency library;
+  TLatency raw;
+};
+std::vector<TRun> g_runs;
+
+TLatency Measure(std::vector<double>& samples) {
+  std::sort(samples.begin(), samples.end());
+  return TLatency{samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
+}
+
+// The TLS rows, each measured on its own.
 std::map<std::string, TLatency> g_latencies;
 
 void Report(benchmark::State& state, const char* name, std::vector<double>& samples) {
-  std::sort(samples.begin(), samples.end());
-  TLatency latency = {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
+  TLatency latency = Measure(samples);
   g_latencies[name] = latency;
   state.counters["median_us"] = latency.median;
   state.counters["p99_us"] = latency.p99;
@@ -54,18 +79,42 @@ void Report(benchmark::State& state, const char* name, std::vector<double>& samp
 // Bytes of a package on the wire: frame header, compression header, package header, body.
 size_t WireBytes(size_t body) { return 4 + 2 + QBNCHLEN + body; }
 
-
 class CRoundTripSpi : public CQuarnQbncUserSpi {
  public:
   void OnFrontConnected() override { connected.store(true); }
   void OnRspOrderInsert(CQuarnQbncInputOrderField*, CQuarnQbncRspInfoField*, int, bool) override {
-    responses.fetch_add(1, std::memory_order_release);
+    responses.fetch_add(1);
+    if (sleeping.load()) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_answered.notify_one();
+    }
   }
+  // Until expected responses have come; false at the deadline.
+  bool WaitFor(int expected, TClock::time_point deadline) {
+    TClock::time_point spinUntil = TClock::now() + kSpin;
+    for (;;) {
+      for (int i = 0; i < 64; i++) {
+        if (responses.load() >= expected) return true;
+      }
+      if (TClock::now() > spinUntil) break;
+    }
+    std::unique_lock<std::mutex> guard(m_lock);
+    sleeping.store(true);
+    bool done = m_answered.wait_until(guard, deadline, [&] { return responses.load() >= expected; });
+    sleeping.store(false);
+    return done;
+  }
+
   std::atomic<bool> connected{false};
   std::atomic<int> responses{0};
+  std::atomic<bool> sleeping{false};
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_answered;
 };
 
-// The front answers every order insert with the order and a response
+// The front's answer to an order insert: the order behind a response
 // information record, numbered on the dialog series.
 std::string OrderInsertAnswer(const front::TPackage& request, uint32_t number) {
   CQBNRspInfoField info;
@@ -81,8 +130,7 @@ std::string OrderInsertAnswer(const front::TPackage& request, uint32_t number) {
   return front::DataFrame(answer);
 }
 
-// The request: one InputOrder field; the response: the same behind the
-// response information.
+// The request: one InputOrder field.
 front::TPackage OrderInsertRequest() {
   front::TPackage request;
   request.series = 1;
@@ -95,70 +143,96 @@ front::TPackage OrderInsertRequest() {
 size_t RequestBytes() { return WireBytes(OrderInsertRequest().body.size()); }
 size_t ResponseBytes() { return OrderInsertAnswer(OrderInsertRequest(), 1).size(); }
 
-void BM_LibraryRoundTrip(benchmark::State& state) {
-  char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
-  if (mkdtemp(directory) == nullptr) {
-    state.SkipWithError("mkdtemp failed");
-    return;
-  }
-  std::string flowPath = std::string(directory) + "/";
-  std::vector<double> samples;
-  {
-    CTestFront front;
-    uint32_t number = 0;
-    front.SetPackageHandler([&number](CTestFront& f, const front::TPackage& request) {
-      if (request.tid != 0x4000) return;
-      f.Send(OrderInsertAnswer(request, ++number));
-    });
-    CRoundTripSpi spi;
-    CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
-    api->RegisterSpi(&spi);
-    std::string location = front.Location();
-    api->RegisterFront(&location[0]);
-    api->Init();
-    while (!spi.connected.load() || !front.WaitForAccepted(1, 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    CQuarnQbncInputOrderField order;
-    memset(&order, 0, sizeof(order));
-    snprintf(order.BrokerID, sizeof(order.BrokerID), "9999");
-    snprintf(order.InvestorID, sizeof(order.InvestorID), "bench");
-    snprintf(order.InstrumentID, sizeof(order.InstrumentID), "qb2701");
-    order.Direction = '0';
-    order.LimitPrice = 4321.5;
-    order.VolumeTotalOriginal = 1;
-
-    int expected = 0;
-    bool refused = false;
-    auto roundTrip = [&]() -> bool {
-      expected++;
-      if (api->ReqOrderInsert(&order, expected) != 0) {
-        refused = true;
-        return false;
-      }
-      auto deadline = TClock::now() + std::chrono::seconds(5);
-      while (spi.responses.load(std::memory_order_acquire) < expected) {
-        if (TClock::now() > deadline) return false;
-      }
-      return true;
-    };
-    bool ok = true;
-    for (int i = 0; i < kWarmUp && ok; i++) ok = roundTrip();
-    samples.reserve(kRoundTrips);
-    for (auto _ : state) {
-      if (!ok) break;
-      auto start = TClock::now();
-      ok = roundTrip();
-      samples.push_back(std::chrono::duration<double, std::micro>(TClock::now() - start).count());
-    }
-    api->RegisterSpi(nullptr);
-    api->Release();
-    if (!ok) state.SkipWithError(refused ? "ReqOrderInsert refused the request" : "an order insert was not answered");
-  }
-  std::string command = "rm -rf '" + std::string(directory) + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
-  if (!samples.empty() && !state.error_occurred()) Report(state, "library", samples);
+void PutBig32(char* at, uint32_t value) {
+  for (int i = 0; i < 4; i++) at[i] = static_cast<char>(value >> (24 - 8 * i));
 }
-BENCHMARK(BM_LibraryRoundTrip)->Iterations(kRoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+uint32_t GetBig32(const char* at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; i++) value = value << 8 | static_cast<unsigned char>(at[i]);
+  return value;
+}
+
+// The front side of the library's rounds: the answer frame is made from
+// the first order insert and then only given its number and request id.
+class CLeanAnswer {
+ public:
+  void Answer(const char* package, size_t length, std::string& reply) {
+    if (length < QBNCHLEN || GetBig32(package + 4) != 0x4000) return;
+    uint32_t requestId = GetBig32(package + 16);
+    if (m_frame.empty()) {
+      front::TPackage request;
+      request.requestId = requestId;
+      request.body.assign(package + QBNCHLEN, length - QBNCHLEN);
+      m_frame = OrderInsertAnswer(request, 1);
+    }
+    ++m_number;
+    // Frame header 4, compression header 2, then the package header:
+    // number at 8, request id at 16.
+    PutBig32(&m_frame[6 + 8], m_number);
+    PutBig32(&m_frame[6 + 16], requestId);
+    reply.append(m_frame);
+  }
+
+ private:
+  std::string m_frame;
+  uint32_t m_number = 0;
+};
+
+class CLibraryRounds {
+ public:
+  explicit CLibraryRounds(const std::string& flowPath) {
+    m_front.SetLeanAnswerer([this](const char* package, size_t length, std::string& reply) {
+      m_answer.Answer(package, length, reply);
+    });
+    m_api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
+    m_api->RegisterSpi(&m_spi);
+    std::string location = m_front.Location();
+    m_api->RegisterFront(&location[0]);
+    m_api->Init();
+    memset(&m_order, 0, sizeof(m_order));
+    snprintf(m_order.BrokerID, sizeof(m_order.BrokerID), "9999");
+    snprintf(m_order.InvestorID, sizeof(m_order.InvestorID), "bench");
+    snprintf(m_order.InstrumentID, sizeof(m_order.InstrumentID), "qb2701");
+    m_order.Direction = '0';
+    m_order.LimitPrice = 4321.5;
+    m_order.VolumeTotalOriginal = 1;
+  }
+  ~CLibraryRounds() {
+    m_api->RegisterSpi(nullptr);
+    m_api->Release();
+  }
+  bool WaitConnected() {
+    auto deadline = TClock::now() + std::chrono::seconds(10);
+    while (!m_spi.connected.load() || !m_front.WaitForAccepted(1, 1)) {
+      if (TClock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  bool Round() {
+    m_nExpected++;
+    if (m_api->ReqOrderInsert(&m_order, m_nExpected) != 0) {
+      error = "ReqOrderInsert refused the request";
+      return false;
+    }
+    if (!m_spi.WaitFor(m_nExpected, TClock::now() + std::chrono::seconds(5))) {
+      error = "an order insert was not answered";
+      return false;
+    }
+    return true;
+  }
+
+  const char* error = nullptr;
+
+ private:
+  CTestFront m_front;
+  CLeanAnswer m_answer;
+  CRoundTripSpi m_spi;
+  CQuarnQbncUserApi* m_api = nullptr;
+  CQuarnQbncInputOrderField m_order;
+  int m_nExpected = 0;
+};
 
 bool ReadAll(int fd, char* buffer, size_t length) {
   while (length > 0) {
@@ -183,61 +257,125 @@ bool WriteAll(int fd, const char* buffer, size_t length) {
 // The same bytes each way over a loopback TCP connection: a request of the
 // order insert's size out, an answer of the response's size back, one
 // thread at each end.
-void BM_RawTcpPingPong(benchmark::State& state) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) {
-    close(listener);
-    state.SkipWithError("no loopback listener");
-    return;
-  }
-  int client = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(client, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-    close(client);
-    close(listener);
-    state.SkipWithError("no loopback connection");
-    return;
-  }
-  int server = accept(listener, nullptr, nullptr);
-  close(listener);
-  int on = 1;
-  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-  setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-  std::string request(RequestBytes(), 'q');
-  std::string response(ResponseBytes(), 'r');
-  std::thread peer([&] {
-    std::string in(request.size(), '\0');
-    while (ReadAll(server, &in[0], in.size()) && WriteAll(server, response.data(), response.size())) {
+class CRawRounds {
+ public:
+  CRawRounds() : m_request(RequestBytes(), 'q'), m_response(ResponseBytes(), 'r'), m_in(m_response.size(), '\0') {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address;
+    memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length) == 0) {
+      m_client = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(m_client, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) == 0) {
+        m_server = accept(listener, nullptr, nullptr);
+      }
     }
-  });
-  std::string in(response.size(), '\0');
-  auto roundTrip = [&] { return WriteAll(client, request.data(), request.size()) && ReadAll(client, &in[0], in.size()); };
-  bool ok = true;
-  for (int i = 0; i < kWarmUp && ok; i++) ok = roundTrip();
-  std::vector<double> samples;
-  samples.reserve(kRoundTrips);
-  for (auto _ : state) {
-    if (!ok) break;
-    auto start = TClock::now();
-    ok = roundTrip();
-    samples.push_back(std::chrono::duration<double, std::micro>(TClock::now() - start).count());
+    close(listener);
+    if (m_server < 0) return;
+    int on = 1;
+    setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    setsockopt(m_server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    m_peer = std::thread([this] {
+      std::string in(m_request.size(), '\0');
+      while (ReadAll(m_server, &in[0], in.size()) && WriteAll(m_server, m_response.data(), m_response.size())) {
+      }
+    });
   }
-  shutdown(client, SHUT_RDWR);
-  peer.join();
-  close(client);
-  close(server);
-  if (!ok) {
-    state.SkipWithError("the ping-pong broke off");
+  ~CRawRounds() {
+    if (m_client >= 0) shutdown(m_client, SHUT_RDWR);
+    if (m_peer.joinable()) m_peer.join();
+    if (m_client >= 0) close(m_client);
+    if (m_server >= 0) close(m_server);
+  }
+  bool Connected() const { return m_server >= 0; }
+  bool Round() {
+    return WriteAll(m_client, m_request.data(), m_request.size()) && ReadAll(m_client, &m_in[0], m_in.size());
+  }
+
+ private:
+  std::string m_request;
+  std::string m_response;
+  std::string m_in;
+  int m_client = -1;
+  int m_server = -1;
+  std::thread m_peer;
+};
+
+double Micros(TClock::time_point start) {
+  return std::chrono::duration<double, std::micro>(TClock::now() - start).count();
+}
+
+// One iteration: a library round and a raw round, their order swapped
+// every iteration.
+void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
+  char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    state.SkipWithError("mkdtemp failed");
     return;
   }
-  Report(state, "raw", samples);
+  std::vector<double> library;
+  std::vector<double> raw;
+  library.reserve(kRoundTrips);
+  raw.reserve(kRoundTrips);
+  const char* error = nullptr;
+  {
+    CLibraryRounds libraryRounds(std::string(directory) + "/");
+    CRawRounds rawRounds;
+    if (!rawRounds.Connected()) error = "no loopback connection";
+    if (error == nullptr && !libraryRounds.WaitConnected()) error = "the library did not connect";
+    for (int i = 0; i < kWarmUp && error == nullptr; i++) {
+      if (!libraryRounds.Round()) error = libraryRounds.error;
+      if (error == nullptr && !rawRounds.Round()) error = "the ping-pong broke off";
+    }
+    bool libraryFirst = true;
+    for (auto _ : state) {
+      if (error != nullptr) break;
+      for (int k = 0; k < 2 && error == nullptr; k++) {
+        auto start = TClock::now();
+        if (libraryFirst == (k == 0)) {
+          if (!libraryRounds.Round()) error = libraryRounds.error;
+          library.push_back(Micros(start));
+        } else {
+          if (!rawRounds.Round()) error = "the ping-pong broke off";
+          raw.push_back(Micros(start));
+        }
+      }
+      libraryFirst = !libraryFirst;
+    }
+  }
+  std::string command = "rm -rf '" + std::string(directory) + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
+  if (error != nullptr) {
+    state.SkipWithError(error);
+    return;
+  }
+  TRun run{Measure(library), Measure(raw)};
+  g_runs.push_back(run);
+  state.counters["lib_median_us"] = run.library.median;
+  state.counters["lib_p99_us"] = run.library.p99;
+  state.counters["raw_median_us"] = run.raw.median;
+  state.counters["raw_p99_us"] = run.raw.p99;
+  state.counters["median_ratio"] = run.library.median / run.raw.median;
+  state.counters["p99_ratio"] = run.library.p99 / run.raw.p99;
 }
-BENCHMARK(BM_RawTcpPingPong)->Iterations(kRoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTripLibraryAgainstRaw)
+    ->Iterations(kRoundTrips)
+    ->Repetitions(kRuns)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Minimum, median and maximum of one figure over the runs.
+template <typename TFigure>
+void PrintSpread(const char* name, TFigure figure, const char* unit) {
+  std::vector<double> values;
+  for (const TRun& run : g_runs) values.push_back(figure(run));
+  std::sort(values.begin(), values.end());
+  printf("  %-22s min %7.2f%s  median %7.2f%s  max %7.2f%s\n", name, values.front(), unit, values[values.size() / 2],
+         unit, values.back(), unit);
+}
 
 // The TLS row: the same order insert over TLS, through an in-process TLS
 // relay in front of the test front, beside a TLS ping-pong of the same
@@ -417,14 +555,24 @@ BENCHMARK(BM_RawTlsPingPong)->Iterations(kRoundTrips)->UseRealTime()->Unit(bench
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  auto library = g_latencies.find("library");
-  auto raw = g_latencies.find("raw");
-  if (library != g_latencies.end() && raw != g_latencies.end() && raw->second.median > 0 && raw->second.p99 > 0) {
-    printf("round trip of %zu bytes out, %zu back\n", RequestBytes(), ResponseBytes());
-    printf("library: median %.1f us, p99 %.1f us\n", library->second.median, library->second.p99);
-    printf("raw TCP: median %.1f us, p99 %.1f us\n", raw->second.median, raw->second.p99);
-    printf("library / raw TCP: median %.2fx (goal: within 1.5x), p99 %.2fx\n", library->second.median / raw->second.median,
-           library->second.p99 / raw->second.p99);
+  if (!g_runs.empty()) {
+    printf("round trip of %zu bytes out, %zu back, %d rounds of each kind per run, interleaved\n", RequestBytes(),
+           ResponseBytes(), kRoundTrips);
+    for (size_t i = 0; i < g_runs.size(); i++) {
+      const TRun& r = g_runs[i];
+      printf("run %zu: library median %.1f us, p99 %.1f us; raw TCP median %.1f us, p99 %.1f us; "
+             "ratios median %.2fx, p99 %.2fx\n",
+             i + 1, r.library.median, r.library.p99, r.raw.median, r.raw.p99, r.library.median / r.raw.median,
+             r.library.p99 / r.raw.p99);
+    }
+    printf("over %zu runs:\n", g_runs.size());
+    PrintSpread("library median", [](const TRun& r) { return r.library.median; }, " us");
+    PrintSpread("library p99", [](const TRun& r) { return r.library.p99; }, " us");
+    PrintSpread("raw TCP median", [](const TRun& r) { return r.raw.median; }, " us");
+    PrintSpread("raw TCP p99", [](const TRun& r) { return r.raw.p99; }, " us");
+    PrintSpread("median ratio", [](const TRun& r) { return r.library.median / r.raw.median; }, "x");
+    PrintSpread("p99 ratio", [](const TRun& r) { return r.library.p99 / r.raw.p99; }, "x");
+    printf("goals: median ratio within 1.2x, p99 ratio within 2.5x\n");
   }
   auto libraryTls = g_latencies.find("library tls");
   auto rawTls = g_latencies.find("raw tls");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "event/Reactor.h"
 #include "network/Channel.h"
 
 namespace {
@@ -47,6 +48,7 @@ CChannelProtocol::CChannelProtocol(CReactor* reactor, CChannel* channel, int buf
     : CProtocol(reactor, 0, nullptr, nullptr),
       m_pChannel(channel),
       m_sendBuffer(bufferSize > kMinSendBlock ? bufferSize : kMinSendBlock),
+      m_bWriteBusy(false),
       m_recvPackage(bufferSize) {
   if (channel->GetType() == CT_STREAM) SetTimer(kFlushTimer, kFlushInterval);
 }
@@ -57,14 +59,19 @@ int CChannelProtocol::HandleInput() {
   // Bytes a transport holds (decrypted TLS records) raise no readiness on
   // the socket: go on while there are any, each pass takes some of them.
   for (int pass = 0; pass < kReadPasses || m_pChannel->HasPendingInput(); pass++) {
-    if (m_recvPackage.ReadFromChannel(m_pChannel) < 0) {
+    int n = m_recvPackage.ReadFromChannel(m_pChannel);
+    if (n < 0) {
       NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
       return -1;
     }
-    // Offered even when nothing new came: a frame refused earlier may be
+    // A read that finds nothing ends the pass: what arrives later makes the
+    // next poll report the socket again. Only the first read offers what it
+    // holds even when nothing new came: a frame refused earlier may be
     // taken now.
+    bool drained = n == 0 && !m_pChannel->HasPendingInput();
+    if (drained && pass > 0) break;
     int result = Pop(&m_recvPackage);
-    if (result != 0) return result;
+    if (result != 0 || drained) return result;
   }
   return 0;
 }
@@ -76,10 +83,13 @@ void CChannelProtocol::OnTimer(int timerId) {
 }
 
 void CChannelProtocol::GetIds(int* readId, int* writeId) {
-  CLockGuard<CMutex> guard(m_lockSend);
+  // Without the send lock: an application thread holds it across its
+  // write, and the reactor would spin on it in every pass. The channel is
+  // only closed on the reactor thread, and a sender that leaves bytes
+  // behind wakes the reactor after it has set the flag.
   if (m_pChannel->Available()) {
     *readId = m_pChannel->GetSelectId();
-    *writeId = m_sendBuffer.IsEmpty() ? 0 : m_pChannel->GetSelectId();
+    *writeId = m_bWriteBusy.load(std::memory_order_acquire) ? m_pChannel->GetSelectId() : 0;
   } else {
     *readId = 0;
     *writeId = 0;
@@ -96,21 +106,31 @@ int CChannelProtocol::WriteQueued() {
     m_sendBuffer.PopFront(written);
     if (written < length) break;
   }
+  m_bWriteBusy.store(!m_sendBuffer.IsEmpty(), std::memory_order_release);
   return 0;
 }
 
 int CChannelProtocol::Push(CPackage* package, CProtocol*) {
-  CLockGuard<CMutex> guard(m_lockSend);
-  if (m_pChannel->GetType() != CT_STREAM) {
-    int length = package->Length();
-    return m_pChannel->Write(length, package->Address()) == length ? 0 : -1;
+  bool left;
+  {
+    CLockGuard<CMutex> guard(m_lockSend);
+    if (m_pChannel->GetType() != CT_STREAM) {
+      int length = package->Length();
+      return m_pChannel->Write(length, package->Address()) == length ? 0 : -1;
+    }
+    // The whole frame goes in under the lock, behind everything queued
+    // before it, so frames of different senders never interleave on the
+    // wire.
+    m_sendBuffer.PushBack(package->Address(), package->Length());
+    // A failed write is left for the next flush to report on the reactor
+    // thread; this may be an application thread.
+    if (m_pChannel->CheckConnection()) WriteQueued();
+    left = !m_sendBuffer.IsEmpty();
+    m_bWriteBusy.store(left, std::memory_order_release);
   }
-  // The whole frame goes in under the lock, behind everything queued before
-  // it, so frames of different senders never interleave on the wire.
-  m_sendBuffer.PushBack(package->Address(), package->Length());
-  // A failed write is left for the next flush to report on the reactor
-  // thread; this may be an application thread.
-  if (m_pChannel->CheckConnection()) WriteQueued();
+  // What the socket did not take waits for the reactor, which may be
+  // polling without the socket's write side: wake it to add that.
+  if (left && m_pReactor != nullptr) m_pReactor->Notify();
   return 0;
 }
 
@@ -135,10 +155,7 @@ int CChannelProtocol::FlushNoLock() {
   return result < 0 ? result : 0;
 }
 
-bool CChannelProtocol::IsWriteBusy() {
-  CLockGuard<CMutex> guard(m_lockSend);
-  return !m_sendBuffer.IsEmpty();
-}
+bool CChannelProtocol::IsWriteBusy() { return m_bWriteBusy.load(std::memory_order_acquire); }
 
 bool CChannelProtocol::DisconnectChannel() {
   CLockGuard<CMutex> guard(m_lockSend);

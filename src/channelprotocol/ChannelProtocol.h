@@ -4,6 +4,8 @@
 #ifndef QBNC_CHANNELPROTOCOL_CHANNELPROTOCOL_H
 #define QBNC_CHANNELPROTOCOL_CHANNELPROTOCOL_H
 
+#include <atomic>
+
 #include "channelprotocol/Protocol.h"
 #include "datastruct/CacheList.h"
 #include "event/Mutex.h"
@@ -48,6 +50,7 @@ class CChannelProtocol : public CProtocol {
   int Flush();
   // The same without the lock and without the event.
   int FlushNoLock();
+  // Whether bytes wait in the send buffer; no lock taken.
   bool IsWriteBusy();
   // Closes the channel under the send lock, so that a sender on another
   // thread never writes into a closed (and maybe reused) descriptor.
@@ -64,6 +67,9 @@ class CChannelProtocol : public CProtocol {
   CMutex m_lockSend;
   CChannel* m_pChannel;  // owned by the session
   CCacheList m_sendBuffer;
+  // Whether the send buffer holds bytes; changed under the send lock, read
+  // without it.
+  std::atomic<bool> m_bWriteBusy;
   CChannelPackage m_recvPackage;
 };
 

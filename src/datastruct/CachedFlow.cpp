@@ -1,7 +1,5 @@
 #include "datastruct/CachedFlow.h"
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -114,8 +112,9 @@ int CCachedFlow::StoreNoLock(const void* object, int length) {
 
 void CCachedFlow::Notify() {
   CThread* thread = m_pNotifyThread.load();
-  // Never signals a thread that has not begun or that has ended.
-  if (thread != nullptr) thread->SignalRunningThread(SIGUSR1);
+  // A plain thread gets SIGUSR1, never before it has begun or after it
+  // has ended; a reactor is woken through its wake descriptor.
+  if (thread != nullptr) thread->Notify();
 }
 
 int CCachedFlow::Append(void* object, int length) {

@@ -35,7 +35,8 @@ class CCachedFlow : public CFlow {
   // Gives the new id, or -1 when refused: the cache is full and the under
   // flow lacks the objects it would evict, the object is longer than the
   // largest-object size, or the phase has no ids left. After a successful
-  // append the notify thread gets SIGUSR1.
+  // append the notify thread is woken (CThread::Notify: SIGUSR1, or a
+  // reactor's wake descriptor).
   int Append(void* object, int length) override;
   int* GetCountPtr() override;
 

@@ -1,6 +1,11 @@
 #include "event/EventDispatcher.h"
 
+#include <sys/eventfd.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include "event/EventHandler.h"
 
@@ -15,12 +20,44 @@ CEventDispatcher::CEventDispatcher()
       m_nMilliClock(0),
       m_queueEvent(kEventQueueSlots),
       m_pTimerQueue(nullptr),
-      m_nStopCode(0) {
+      m_nStopCode(0),
+      m_nWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_bWakePending(false) {
   ReadClock();
   m_pTimerQueue = new CTimerHeap(GetMilliClock());
 }
 
-CEventDispatcher::~CEventDispatcher() { delete m_pTimerQueue; }
+CEventDispatcher::~CEventDispatcher() {
+  delete m_pTimerQueue;
+  if (m_nWakeFd >= 0) close(m_nWakeFd);
+}
+
+bool CEventDispatcher::Notify() {
+  if (IsCurrentThread()) return true;
+  // Without a descriptor (none could be made) the signal still shortens
+  // the wait, and the 1 ms time-out bounds what it misses.
+  if (m_nWakeFd < 0) return CThread::Notify();
+  if (m_bWakePending.exchange(true, std::memory_order_acq_rel)) return true;
+  uint64_t one = 1;
+  ssize_t n;
+  do {
+    n = write(m_nWakeFd, &one, sizeof(one));
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof(one));
+}
+
+void CEventDispatcher::TakeWake() {
+  if (m_nWakeFd < 0) return;
+  uint64_t count;
+  ssize_t n;
+  do {
+    n = read(m_nWakeFd, &count, sizeof(count));
+  } while (n < 0 && errno == EINTR);
+  // Cleared after the read: a notice from here on writes again, and the
+  // work of one that found the flag still set is seen by the pass that
+  // follows (the exchange acquires what those notifiers released).
+  m_bWakePending.exchange(false, std::memory_order_acq_rel);
+}
 
 void CEventDispatcher::ReadClock() {
   timeval now;
@@ -52,7 +89,9 @@ void CEventDispatcher::RemoveTimer(CEventHandler* handler, int timerId) {
 
 bool CEventDispatcher::PostEvent(CEventHandler* handler, int eventId, unsigned int param,
                                  void* data) {
-  return m_queueEvent.AddPostEvent(handler, eventId, param, data);
+  if (!m_queueEvent.AddPostEvent(handler, eventId, param, data)) return false;
+  Notify();
+  return true;
 }
 
 int CEventDispatcher::SendEvent(CEventHandler* handler, int eventId, unsigned int param,
@@ -64,6 +103,7 @@ int CEventDispatcher::SendEvent(CEventHandler* handler, int eventId, unsigned in
     sync.semaphore.Lock();
     m_queueEvent.AddSyncEvent(&sync);
     m_lock.UnLock();
+    Notify();
     // The event lives on this stack: leave only once the reactor thread
     // has released the semaphore, whatever interrupts the wait.
     while (!sync.semaphore.Lock()) {

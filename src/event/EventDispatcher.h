@@ -24,6 +24,11 @@ class CEventDispatcher : public CThread {
   // instead of running on the sender's.
   bool Create() override;
   void Run() override;
+  // Ends the reactor's wait at once through its wake descriptor, which
+  // stays readable until the reactor has taken it: a wake-up is never
+  // lost, wherever the reactor stands. Any thread; on the reactor thread
+  // itself it does nothing, as the next pass comes anyway.
+  bool Notify() override;
   // When the loop never ran (InitInstance refused), stops counting as
   // running and serves what was queued meanwhile, so that no sender waits
   // forever. A subclass that overrides it calls it.
@@ -61,6 +66,10 @@ class CEventDispatcher : public CThread {
   void ReadClock();
   // Handles queued events until the queue is empty.
   void DeliverEvents();
+  // The descriptor a reactor waits on beside its sockets (-1 without one),
+  // and what it does when the descriptor is readable.
+  int GetWakeId() const { return m_nWakeFd; }
+  void TakeWake();
 
   std::atomic<bool> m_bRunning;
   std::atomic<int> m_nClockMilliSec;
@@ -70,6 +79,12 @@ class CEventDispatcher : public CThread {
   CTimerQueue* m_pTimerQueue;  // owned
   unsigned int m_nStopCode;
   CRecursiveMutex m_lock;
+
+ private:
+  int m_nWakeFd;  // an eventfd
+  // Set by the first Notify after the reactor took the last one, so that
+  // a burst of notices costs one write.
+  std::atomic<bool> m_bWakePending;
 };
 
 #endif

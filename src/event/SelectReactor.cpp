@@ -13,14 +13,15 @@ bool ByDescriptor(const pollfd& a, const pollfd& b) { return a.fd < b.fd; }
 
 }  // namespace
 
-CSelectReactor::CSelectReactor() {}
+CSelectReactor::CSelectReactor() : m_nHandlerFds(0) {}
 
 CSelectReactor::~CSelectReactor() {}
 
 bool CSelectReactor::IsReady(int fd, short events) const {
   pollfd key{fd, 0, 0};
-  auto it = std::lower_bound(m_fds.begin(), m_fds.end(), key, ByDescriptor);
-  if (it == m_fds.end() || it->fd != fd || (it->events & events) == 0) return false;
+  auto end = m_fds.begin() + static_cast<std::ptrdiff_t>(m_nHandlerFds);
+  auto it = std::lower_bound(m_fds.begin(), end, key, ByDescriptor);
+  if (it == end || it->fd != fd || (it->events & events) == 0) return false;
   short set = (events & POLLIN) ? kReadySetIn : kReadySetOut;
   return (it->revents & set) != 0;
 }
@@ -52,16 +53,22 @@ void CSelectReactor::DispatchIOs() {
     }
   }
   m_fds.resize(unique);
+  m_nHandlerFds = unique;
+  // The wake descriptor goes behind the sorted handlers' entries.
+  if (GetWakeId() >= 0) m_fds.push_back(pollfd{GetWakeId(), POLLIN, 0});
 
-  // A signal (the wake-up of a cached flow) ends the wait at once.
   int n = poll(m_fds.empty() ? nullptr : m_fds.data(), m_fds.size(), kWaitMs);
   ReadClock();
   if (n <= 0) return;
+  if (m_fds.size() > m_nHandlerFds && (m_fds.back().revents & POLLIN) != 0) TakeWake();
 
   // Dispatch only when some descriptor is ready as select() would report
-  // it; a descriptor that is not open (POLLNVAL) is simply never ready.
+  // it; a descriptor that is not open (POLLNVAL) is simply never ready. A
+  // wake-up alone serves none: what it announced is taken up by the
+  // events that follow and by the next pass.
   bool anyReady = false;
-  for (const pollfd& fd : m_fds) {
+  for (size_t i = 0; i < m_nHandlerFds; i++) {
+    const pollfd& fd = m_fds[i];
     if (((fd.events & POLLIN) && (fd.revents & kReadySetIn)) ||
         ((fd.events & POLLOUT) && (fd.revents & kReadySetOut))) {
       anyReady = true;

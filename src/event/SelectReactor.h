@@ -1,5 +1,6 @@
 // The reactor of the library's threads. Sockets are waited on with poll(),
-// which has no limit on descriptor numbers, at most 1 ms per pass.
+// which has no limit on descriptor numbers, at most 1 ms per pass, beside
+// the wake descriptor that Notify makes readable.
 #ifndef QBNC_EVENT_SELECTREACTOR_H
 #define QBNC_EVENT_SELECTREACTOR_H
 
@@ -19,7 +20,10 @@ class CSelectReactor : public CReactor {
  private:
   bool IsReady(int fd, short events) const;
 
-  std::vector<pollfd> m_fds;  // scratch of one pass, sorted by descriptor
+  // Scratch of one pass: the handlers' descriptors sorted, then the wake
+  // descriptor.
+  std::vector<pollfd> m_fds;
+  size_t m_nHandlerFds;
 };
 
 #endif

@@ -71,6 +71,8 @@ pthread_t CThread::GetRunningThreadID() {
   return id;
 }
 
+bool CThread::Notify() { return SignalRunningThread(SIGUSR1); }
+
 bool CThread::SignalRunningThread(int signo) {
   // Held across pthread_kill: the thread cannot pass the end of its entry
   // meanwhile, so its id stays valid.

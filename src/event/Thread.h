@@ -37,6 +37,9 @@ class CThread {
   // reaches a thread that has not begun or that may already be gone.
   // True when the signal was sent.
   bool SignalRunningThread(int signo);
+  // Wakes the thread from a wait for work: SIGUSR1 here, whose handler the
+  // owner installs; a reactor wakes through a descriptor of its own.
+  virtual bool Notify();
 
  private:
   static void* ThreadEntry(void* arg);

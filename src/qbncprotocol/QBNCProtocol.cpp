@@ -3,11 +3,22 @@
 #include "channelprotocol/ChannelProtocol.h"
 
 CQBNCPubEndPoint::CQBNCPubEndPoint(CReadOnlyFlow* flow, unsigned short series, int startId, CProtocol* protocol)
-    : m_nSequenceSeries(series), m_pFlow(flow), m_pProtocol(protocol) {
+    : m_nSequenceSeries(series), m_pFlow(flow), m_pProtocol(protocol), m_nReadId(startId) {
   // A flow holds whole packages, header included: the window takes the
   // largest body behind its header.
   m_package.ConstructAllocate(QBNC_PACKAGE_BUFFER_SIZE + QBNCHLEN, QBNC_PUB_HEAD_ROOM);
   m_reader.AttachFlow(flow, startId);
+}
+
+void CQBNCPubEndPoint::MoveTo(int id) {
+  m_reader.SetId(id);
+  m_nReadId.store(id, std::memory_order_release);
+}
+
+bool CQBNCPubEndPoint::HasUnpublished() {
+  // Unequal rather than greater: a flow that restarted its count in a new
+  // phase is read again from 0.
+  return m_pFlow->GetCount() != m_nReadId.load(std::memory_order_acquire);
 }
 
 CQBNCPubEndPoint::~CQBNCPubEndPoint() {}
@@ -16,6 +27,7 @@ bool CQBNCPubEndPoint::ReadNext() {
   for (;;) {
     m_package.AllocateMax();
     int length = m_reader.GetNext(m_package.Address(), m_package.Length());
+    m_nReadId.store(m_reader.GetId(), std::memory_order_release);
     if (length < 0) return false;
     m_package.Truncate(length);
     // An object that is not a whole package would go out with its old
@@ -127,6 +139,13 @@ void CQBNCProtocol::PublishSend() {
   for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) {
     node->value->PublishSend();
   }
+}
+
+bool CQBNCProtocol::HasUnpublished() {
+  for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) {
+    if (node->value->HasUnpublished()) return true;
+  }
+  return false;
 }
 
 void CQBNCProtocol::Clear() {

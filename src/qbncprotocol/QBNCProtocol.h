@@ -4,6 +4,8 @@
 #ifndef QBNC_QBNCPROTOCOL_QBNCPROTOCOL_H
 #define QBNC_QBNCPROTOCOL_QBNCPROTOCOL_H
 
+#include <atomic>
+
 #include "channelprotocol/Protocol.h"
 #include "datastruct/FlowReader.h"
 #include "datastruct/HashMap.h"
@@ -33,9 +35,13 @@ class CQBNCPubEndPoint {
   CQBNCPubEndPoint(CReadOnlyFlow* flow, unsigned short series, int startId, CProtocol* protocol);
   virtual ~CQBNCPubEndPoint();
 
-  void MoveTo(int id) { m_reader.SetId(id); }
+  void MoveTo(int id);
   // Sends up to 40 packages of the flow; gives how many went out.
   int PublishSend();
+  // Whether the flow holds packages not yet read, told without the lock
+  // that guards the reading (the flow's count against the reader's id as
+  // last stored): any thread may ask before deciding to take that lock.
+  bool HasUnpublished();
   // The next package of the flow, or null at its end.
   CQBNCPackage* GetNextDataPackage();
   CReadOnlyFlow* GetFlow() const { return m_pFlow; }
@@ -49,6 +55,7 @@ class CQBNCPubEndPoint {
   CProtocol* m_pProtocol;
   CQBNCPackage m_package;
   CFlowReader m_reader;
+  std::atomic<int> m_nReadId;  // the reader's id, stored after each move
 };
 
 // What a subscriber end point made of a package of its series.
@@ -90,6 +97,9 @@ class CQBNCProtocol : public CProtocol {
   void SetCommPhaseNo(unsigned short phase);
   // Every publisher end point in map order, so series 1 goes before 4.
   void PublishSend();
+  // Whether an end point's flow holds packages not yet published. On the
+  // thread that changes the end points, or under the lock of the sends.
+  bool HasUnpublished();
   // Deletes every end point; subscribers and flows are left alone.
   void Clear();
 

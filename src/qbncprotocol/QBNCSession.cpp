@@ -47,8 +47,18 @@ int CQBNCSession::HandleEvent(int eventId, unsigned int param, void* data) {
 void CQBNCSession::GetIds(int* readId, int* writeId) {
   CSession::GetIds(readId, writeId);
   if (*writeId != 0 || IsDisconnected()) return;
+  // The end points change on this thread only, so they are looked at
+  // without the lock; an application thread that publishes holds it.
+  if (!m_pQBNCProtocol->HasUnpublished()) return;
   PublishSendLocked();
   CSession::GetIds(readId, writeId);
+}
+
+bool CQBNCSession::PublishIfIdle() {
+  CLockGuard<CRecursiveMutex> guard(m_pXMPProtocol->GetSendLock());
+  if (IsDisconnected() || m_pChannelProtocol->IsWriteBusy()) return false;
+  m_pQBNCProtocol->PublishSend();
+  return m_pQBNCProtocol->HasUnpublished();
 }
 
 void CQBNCSession::Disconnect(int reason) {

@@ -26,7 +26,8 @@ class CQBNCSession : public CProtocolCallback, public CXMPSession {
   int HandlePackage(CPackage* package, CProtocol* protocol) override;
   int HandleEvent(int eventId, unsigned int param, void* data) override;
   // Publishes what the flows hold whenever the channel has written
-  // everything queued before.
+  // everything queued before; the send lock is taken only when a flow
+  // holds a package not yet published.
   void GetIds(int* readId, int* writeId) override;
   // Reason 0 publishes once and flushes first. End points are deleted
   // before the callback hears of the disconnect.
@@ -45,6 +46,12 @@ class CQBNCSession : public CProtocolCallback, public CXMPSession {
   // head room and must be prepared again before reuse. Negative when a
   // header does not fit or the session is already disconnected.
   int SendRequestPackage(CQBNCPackage* package);
+  // Publishes what the flows hold on the calling thread, under the send
+  // lock, when the send buffer is empty; with bytes still waiting there the
+  // reactor publishes once they are written. True when packages remain
+  // unpublished behind a full batch, for the reactor to take up. The
+  // caller keeps the session alive meanwhile.
+  bool PublishIfIdle();
   // A package of 4000 bytes with head room for every layer's header.
   CQBNCPackage* CreatePackage();
 

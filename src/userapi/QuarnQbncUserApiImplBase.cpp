@@ -41,6 +41,7 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_pTradingDayFlow(nullptr),
       m_bMarketDataTime(false),
       m_nChannel(0),
+      m_nPublishers(0),
       m_bInitDone(false) {
   memset(m_szAuthCode, 0, sizeof(m_szAuthCode));
   memset(m_szTradingDay, 0, sizeof(m_szTradingDay));
@@ -260,11 +261,9 @@ bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
 // Request flows.
 
 void CQuarnQbncUserApiImplBase::ReplaceFlow(CQuarnQbncUserDialogFlow*& flow, bool fresh) {
-  CQuarnQbncUserDialogFlow* made = nullptr;
-  if (fresh) {
-    made = new CQuarnQbncUserDialogFlow;
-    made->SetNotifyThread(m_pReactor);
-  }
+  // No notify thread: the request's own thread publishes it, or wakes
+  // the reactor when that cannot (PublishQueued).
+  CQuarnQbncUserDialogFlow* made = fresh ? new CQuarnQbncUserDialogFlow : nullptr;
   CLockGuard<CMutex> guard(m_lockRequest);
   delete flow;
   flow = made;
@@ -315,6 +314,20 @@ int CQuarnQbncUserApiImplBase::RequestDirectly() {
   return 0;
 }
 
+void CQuarnQbncUserApiImplBase::PublishQueued() {
+  CQBNCSession* session;
+  {
+    CLockGuard<CMutex> guard(m_lockRequest);
+    session = GetCurrentSession();
+    if (session == nullptr) return;
+    m_nPublishers.fetch_add(1, std::memory_order_acq_rel);
+  }
+  // The request lock is not held across the send: other threads keep
+  // queueing meanwhile, and what they queue goes out with this batch.
+  if (session->PublishIfIdle()) m_pReactor->Notify();
+  m_nPublishers.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 // Sessions.
 
 CSession* CQuarnQbncUserApiImplBase::CreateSession(CChannel* channel, bool) {
@@ -361,6 +374,10 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
     delete m_pQueryFlow;
     m_pQueryFlow = nullptr;
   }
+  // No thread takes the session from here on; those that took it before
+  // finish their publishing (a few non-blocking writes, with the end
+  // points already gone) before it may be deleted.
+  while (m_nPublishers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   ResetMarketDataOnSessionLoss();
   // On every loss, so that the receiver never logs in with a stale id.
   if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->forceSessionDisconnected();

@@ -98,11 +98,19 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // Submission of m_ReqPackage, prepared completely by the caller, who
   // holds m_lockRequest. 0, or -1 without a session; a full flow gives
   // QUARN_REQUEST_FLOW_FULL; a query refused by flow control -2 or -3.
+  // Queuing wakes no thread: an application thread calls PublishQueued
+  // once it has released the lock; on the reactor thread the next pass
+  // publishes.
   int RequestToDialogFlow();
   int RequestToQueryFlow();
   // Sends m_ReqPackage at once on the current session from the calling
   // thread: 0, or -1 without a session.
   int RequestDirectly();
+  // After a request was queued, once the request lock is released:
+  // publishes it on the calling thread when the session's send buffer is
+  // empty (else the reactor does, as soon as the buffer has drained). The
+  // session is never used once its loss has been handled.
+  void PublishQueued();
 
   // Conflation maps: a record replaces its instrument's entry, which is
   // marked updated. Each takes m_lockConflation.
@@ -195,6 +203,9 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   std::map<CUFStringType<30>, CInterQBNCmplDepthMarketDataField> m_mapCmplDepthMarketData;
   CMutex m_lockConflation;
   std::atomic<int> m_nChannel;
+  // Application threads publishing on the current session, which they
+  // took under the request lock; its loss waits for them.
+  std::atomic<int> m_nPublishers;
   // Guards the creation of the UDP receiver against Init: fronts from a
   // name server are registered on the API thread.
   std::mutex m_lockReceiver;

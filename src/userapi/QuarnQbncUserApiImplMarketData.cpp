@@ -111,10 +111,14 @@ bool CQuarnQbncUserApiImpl::ResubscribeResyncing(const CQuarnQbncSpecificInstrum
   if (!TakeResyncAnswer(instrumentId, &resubscribe)) return false;
   // Queued with the dialog requests. Without a flow there is no session,
   // and the loss of the last one has cleared the mark already.
-  CLockGuard<CMutex> guard(m_lockRequest);
-  m_ReqPackage.PreparePackage(TID_REQ_SUB_MARKET_DATA, 'L', QBNC_PACKAGE_VERSION);
-  m_ReqPackage.AddField(&CQBNSpecificInstrumentField::m_Describe, &resubscribe);
-  RequestToDialogFlow();
+  int queued;
+  {
+    CLockGuard<CMutex> guard(m_lockRequest);
+    m_ReqPackage.PreparePackage(TID_REQ_SUB_MARKET_DATA, 'L', QBNC_PACKAGE_VERSION);
+    m_ReqPackage.AddField(&CQBNSpecificInstrumentField::m_Describe, &resubscribe);
+    queued = RequestToDialogFlow();
+  }
+  if (queued == 0) PublishQueued();
   return true;
 }
 

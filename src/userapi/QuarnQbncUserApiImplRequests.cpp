@@ -13,7 +13,8 @@ const unsigned char kRequestChain = 'L';
 // Every record-carrying request has the same body: the caller's record, of
 // the internal record's layout, is encoded by that record's compiled codec
 // as the one field of the shared request package, which then goes to the session's
-// dialog or query flow. The flow's answer is the request's result.
+// dialog or query flow. The flow's answer is the request's result; a queued
+// request is then published on the caller's thread.
 #define QBNC_SUBMIT_DIALOG RequestToDialogFlow
 #define QBNC_SUBMIT_QUERY RequestToQueryFlow
 #define QBNC_REQUEST(name, record, tid, rsp, flow)                                  \
@@ -26,6 +27,7 @@ const unsigned char kRequestChain = 'L';
     AddRecordField<CQBN##record##Field>(&m_ReqPackage, pRecord);                       \
     int result = QBNC_SUBMIT_##flow();                                                 \
     m_lockRequest.UnLock();                                                            \
+    if (result == 0) PublishQueued();                                                  \
     return result;                                                                     \
   }
 #include "userapi/QbncRequests.def"

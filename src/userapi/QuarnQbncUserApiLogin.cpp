@@ -101,6 +101,7 @@ int CQuarnQbncUserApiImplBase::ReqAuthenticate(CQuarnQbncReqAuthenticateField* r
   m_ReqPackage.AddField(&CQBNAuthenticationInfoField::m_Describe, &info);
   int result = RequestToDialogFlow();
   m_lockRequest.UnLock();
+  if (result == 0) PublishQueued();
   return result;
 }
 

@@ -1,5 +1,8 @@
 #include "userapi/QuarnUserFlow.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,16 +14,33 @@ const char kSourcePath[] = "userapi/QuarnQbncUserApiImplBase";
 
 }  // namespace
 
-CQuarnUserFlow::CQuarnUserFlow() : m_pFile(NULL), m_nCount(0), m_nCommPhaseNo(0), m_bWriteFailed(false) {
+CQuarnUserFlow::CQuarnUserFlow()
+    : m_pFile(NULL), m_pMapped(NULL), m_nCount(0), m_nCommPhaseNo(0), m_bWriteFailed(false) {
   m_szFileName[0] = '\0';
 }
 
 CQuarnUserFlow::~CQuarnUserFlow() {
+  UnmapFile();
   if (m_pFile != NULL) fclose(m_pFile);
+}
+
+void CQuarnUserFlow::MapFile() {
+  // Only bytes that are on the file may be mapped: a page beyond its end
+  // would not reach it, and touching it could fault.
+  struct stat status;
+  if (fstat(fileno(m_pFile), &status) != 0 || status.st_size < kFileSize) return;
+  void* mapped = mmap(NULL, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fileno(m_pFile), 0);
+  if (mapped != MAP_FAILED) m_pMapped = static_cast<unsigned char*>(mapped);
+}
+
+void CQuarnUserFlow::UnmapFile() {
+  if (m_pMapped != NULL) munmap(m_pMapped, kFileSize);
+  m_pMapped = NULL;
 }
 
 void CQuarnUserFlow::OpenFile(const char* name, const char* prefix, bool readStored) {
   __atomic_store_n(&m_nCount, 0, __ATOMIC_RELAXED);
+  UnmapFile();
   if (m_pFile != NULL) {
     fclose(m_pFile);
     m_pFile = NULL;
@@ -60,6 +80,7 @@ void CQuarnUserFlow::OpenFile(const char* name, const char* prefix, bool readSto
       // which repeats what was received rather than losing anything.
       if (static_cast<int>(count) >= 0) {
         __atomic_store_n(&m_nCount, static_cast<int>(count), __ATOMIC_RELAXED);
+        MapFile();
         return;
       }
       fprintf(stderr, "counting file %s is corrupt: count %d is negative; the series resumes from its start\n",
@@ -75,6 +96,7 @@ void CQuarnUserFlow::OpenFile(const char* name, const char* prefix, bool readSto
     m_pFile = NULL;
     FatalRuntimeError("can not init CFlow file", 275, kSourcePath);
   }
+  MapFile();
 }
 
 int CQuarnUserFlow::GetCount() { return __atomic_load_n(&m_nCount, __ATOMIC_RELAXED); }
@@ -117,6 +139,12 @@ bool CQuarnUserFlow::WriteBytes() {
       static_cast<unsigned char>(count >> 24),         static_cast<unsigned char>(count >> 16),
       static_cast<unsigned char>(count >> 8),          static_cast<unsigned char>(count),
   };
+  if (m_pMapped != NULL) {
+    // The page is the file's: another process reading it sees these bytes
+    // at once, and the kernel writes them back as it would a write.
+    memcpy(m_pMapped, bytes, sizeof bytes);
+    return true;
+  }
   // An earlier failure leaves the error flag set; each rewrite stands alone.
   clearerr(m_pFile);
   if (fseek(m_pFile, 0, SEEK_SET) != 0) return false;

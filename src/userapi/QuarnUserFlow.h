@@ -1,7 +1,9 @@
 // A counting flow: stores no objects, only the number received in its series
 // and the communication phase that number belongs to, mirrored in a
 // six-byte file (phase, 16 bits, then count, 32 bits, both big-endian) so
-// that the resume point survives the process.
+// that the resume point survives the process. The file's bytes are kept as
+// a shared mapping, so counting a package costs no system call; where the
+// file cannot be mapped, each change is written to it instead.
 #ifndef QBNC_USERAPI_QUARNUSERFLOW_H
 #define QBNC_USERAPI_QUARNUSERFLOW_H
 
@@ -48,12 +50,17 @@ class CQuarnUserFlow : public CFlow {
   const char* GetFileName() const { return m_szFileName; }
 
  private:
-  // Seeks to 0, writes the six bytes and flushes. A failure is reported
-  // on standard error (once until a write succeeds again) and gives false.
+  // Stores the six bytes in the mapping, or seeks to 0, writes them and
+  // flushes. A failure is reported on standard error (once until a write
+  // succeeds again) and gives false.
   bool WriteFile();
   bool WriteBytes();
+  // Maps the file's first six bytes once they are on it; null on failure.
+  void MapFile();
+  void UnmapFile();
 
   FILE* m_pFile;
+  unsigned char* m_pMapped;  // the file's six bytes, or null
   int m_nCount;
   unsigned short m_nCommPhaseNo;
   bool m_bWriteFailed;

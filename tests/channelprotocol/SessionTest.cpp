@@ -216,6 +216,35 @@ TEST_F(SessionTest, ReadSuspensionHidesOnlyTheReadId) {
   EXPECT_EQ(writeId, 1000);
 }
 
+// A pass reads until a read finds nothing, at most eight times; what is
+// left is read in the next pass (on a socket, the next poll reports it).
+TEST_F(SessionTest, AReadPassEndsAtTheFirstEmptyReadAndTakesEveryChunkBeforeIt) {
+  struct TCase {
+    int chunks;
+    int readsFirstPass;
+    int readsSecondPass;
+  };
+  const TCase cases[] = {{0, 1, 1}, {1, 2, 1}, {3, 4, 1}, {8, 8, 1}, {10, 8, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.chunks);
+    Make();
+    CUpperLayer* upper = new CUpperLayer(m_layer);
+    std::string sent;
+    for (int i = 0; i < c.chunks; i++) {
+      m_channel->input.push_back(Bytes(5, i));
+      sent += Bytes(5, i);
+    }
+    EXPECT_EQ(m_session->HandleInput(), 0);
+    EXPECT_EQ(m_channel->reads, c.readsFirstPass);
+    EXPECT_EQ(m_session->HandleInput(), 0);
+    EXPECT_EQ(m_channel->reads, c.readsFirstPass + c.readsSecondPass);
+    EXPECT_EQ(upper->taken, sent);
+    delete upper;
+    delete m_session;
+    m_session = nullptr;
+  }
+}
+
 TEST(SessionIdTest, CountsUpBehindTheTimeInTheHighBits) {
   unsigned before = static_cast<unsigned>(time(nullptr));
   CSession first(nullptr, new CScriptedChannel, 64);

@@ -158,6 +158,72 @@ TEST_F(QBNCSessionTest, OrderlyDisconnectSendsWhatTheFlowsHoldThenDropsTheEndPoi
   EXPECT_EQ(m_recorder.Reasons(), std::vector<int>{0});
 }
 
+// An application thread publishes only into an empty send buffer; a
+// package the socket took in part holds back everything queued behind it
+// until the reactor has written the rest, and the reactor then publishes
+// the flows in series order as before.
+TEST_F(QBNCSessionTest, CallerPublishesIntoAnEmptySendBufferOnlyAndThePartOfAPackageLeftWaitsForTheReactor) {
+  CCachedFlow dialog(false, 0, 4000), query(false, 0, 4000);
+  m_session->Publish(&dialog, 1, 0);
+  m_session->Publish(&query, 4, 0);
+  EXPECT_FALSE(m_session->GetQBNCProtocol()->HasUnpublished());
+
+  // Queued on both flows: one call publishes the dialog flow first.
+  AppendPackage(&query, 0x5001, 100);
+  AppendPackage(&dialog, 0x4001, 1);
+  EXPECT_TRUE(m_session->GetQBNCProtocol()->HasUnpublished());
+  EXPECT_FALSE(m_session->PublishIfIdle());
+  EXPECT_FALSE(m_session->GetQBNCProtocol()->HasUnpublished());
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].series, 1);
+  EXPECT_EQ(sent[1].series, 4);
+
+  // The socket takes ten bytes of the next package.
+  m_channel->allowance = 10;
+  size_t before = m_channel->written.size();
+  AppendPackage(&dialog, 0x4001, 2);
+  m_session->PublishIfIdle();
+  EXPECT_EQ(m_channel->written.size(), before + 10);
+  EXPECT_TRUE(m_session->IsChannelWriteBusy());
+  AppendPackage(&query, 0x5001, 101);
+  AppendPackage(&dialog, 0x4001, 3);
+  // Neither the caller nor the reactor adds anything behind the part.
+  m_session->PublishIfIdle();
+  Poll();
+  EXPECT_EQ(m_channel->written.size(), before + 10);
+
+  m_channel->allowance = 1 << 30;
+  m_session->HandleOutput();
+  EXPECT_EQ(Parse(m_channel->written).size(), 3u);
+  Poll();
+  sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[2].requestId, 2u);
+  EXPECT_EQ(sent[3].series, 1);
+  EXPECT_EQ(sent[3].number, 3u);
+  EXPECT_EQ(sent[4].series, 4);
+  EXPECT_EQ(sent[4].number, 2u);
+
+  // A disconnected session publishes nothing more.
+  AppendPackage(&dialog, 0x4001, 4);
+  m_session->Disconnect(EVENT_CHANNEL_READ_ERROR);
+  EXPECT_FALSE(m_session->PublishIfIdle());
+  EXPECT_EQ(Parse(m_channel->written).size(), 5u);
+}
+
+// Past a full batch of forty, the caller leaves the rest to the reactor.
+TEST_F(QBNCSessionTest, CallerTellsWhenABatchLeftPackagesUnpublished) {
+  CCachedFlow dialog(false, 0, 4000);
+  m_session->Publish(&dialog, 1, 0);
+  for (int i = 0; i < 41; i++) AppendPackage(&dialog, 0x4001, static_cast<unsigned>(i));
+  EXPECT_TRUE(m_session->PublishIfIdle());
+  EXPECT_EQ(Parse(m_channel->written).size(), 40u);
+  Poll();
+  EXPECT_EQ(Parse(m_channel->written).size(), 41u);
+  EXPECT_FALSE(m_session->GetQBNCProtocol()->HasUnpublished());
+}
+
 TEST_F(QBNCSessionTest, SkipsAFlowObjectThatIsNotAWholePackage) {
   CCachedFlow flow(false, 0, 4000);
   AppendPackage(&flow, 0x4001, 1);

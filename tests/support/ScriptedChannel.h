@@ -20,6 +20,7 @@ class CScriptedStreamChannel : public CChannel {
   int disconnects = 0;
   std::deque<std::string> input;
   bool closedPeer = false;  // reads fail once the input is used up
+  int reads = 0;            // reads asked for, empty ones included
   // The input counts as held inside the transport, as a TLS channel holds
   // decrypted bytes that no poll of the socket shows.
   bool inputPending = false;
@@ -28,6 +29,7 @@ class CScriptedStreamChannel : public CChannel {
 
  protected:
   int ReadImp(int size, char* buffer) override {
+    reads++;
     if (input.empty()) return closedPeer ? -1 : 0;
     std::string& next = input.front();
     int n = std::min<int>(size, static_cast<int>(next.size()));

@@ -32,6 +32,11 @@ CTestFront::CTestFront()
 
 CTestFront::~CTestFront() {
   m_bStop = true;
+  {
+    // A lean front blocks in its read: the shutdown ends it.
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_nConnection >= 0) shutdown(m_nConnection, SHUT_RDWR);
+  }
   m_thread.join();
   CloseConnection();
   close(m_nListen);
@@ -62,6 +67,11 @@ int CTestFront::ConnectClient() {
 void CTestFront::SetPackageHandler(THandler handler) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_handler = std::move(handler);
+}
+
+void CTestFront::SetLeanAnswerer(TAnswerer answer) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_answerer = std::move(answer);
 }
 
 bool CTestFront::Send(const std::string& bytes) {
@@ -105,8 +115,63 @@ void CTestFront::Run() {
     int n = poll(fds, connection >= 0 ? 2 : 1, 5);
     if (n <= 0) continue;
     if ((fds[0].revents & POLLIN) != 0) Accept();
-    if (connection >= 0 && fds[1].revents != 0) ReadConnection();
+    if (connection >= 0 && fds[1].revents != 0) {
+      TAnswerer answer;
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        answer = m_answerer;
+      }
+      if (answer) {
+        ServeLean(connection, answer);
+      } else {
+        ReadConnection();
+      }
+    }
   }
+}
+
+void CTestFront::ServeLean(int fd, const TAnswerer& answer) {
+  std::vector<char> buffer(1 << 16);
+  std::string reply;
+  size_t have = 0;
+  while (!m_bStop) {
+    ssize_t n = recv(fd, buffer.data() + have, buffer.size() - have, 0);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+    size_t at = 0;
+    // Whole frames: type, extension length, content length (16 bits).
+    while (have - at >= 4) {
+      const unsigned char* frame = reinterpret_cast<const unsigned char*>(buffer.data() + at);
+      size_t ext = frame[1];
+      size_t content = static_cast<size_t>(frame[2]) << 8 | frame[3];
+      if (content > 4096 || ext == 1 || ext > 127) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bError = true;
+        have = at = 0;
+        break;
+      }
+      if (have - at < 4 + ext + content) break;
+      // A data frame: compression header (active id 1, method), package.
+      const char* data = buffer.data() + at + 4 + ext;
+      if (frame[0] == 2 && content >= 2 && data[0] == 1) {
+        reply.clear();
+        if (data[1] == 3) {
+          std::string plain = front::UnZeroRun(std::string(data + 2, content - 2));
+          answer(plain.data(), plain.size(), reply);
+        } else {
+          answer(data + 2, content - 2, reply);
+        }
+        if (!reply.empty()) {
+          std::lock_guard<std::mutex> writing(m_writeLock);
+          if (!WriteAll(fd, reply.data(), reply.size())) break;
+        }
+      }
+      at += 4 + ext + content;
+    }
+    if (at > 0) memmove(buffer.data(), buffer.data() + at, have - at);
+    have -= at;
+  }
+  CloseConnection();
 }
 
 void CTestFront::Accept() {

@@ -35,6 +35,14 @@ class CTestFront {
   int ConnectClient();
 
   void SetPackageHandler(THandler handler);
+  // Called on the front's thread with each QBNC package received (header
+  // and body, uncompressed); the bytes it leaves in reply are written back.
+  typedef std::function<void(const char* package, size_t length, std::string& reply)> TAnswerer;
+  // Lean serving, for the round-trip benchmark: blocking reads on the
+  // connection, each package handed to answer as it completes, nothing
+  // recorded and the package handler not called. Set before the client
+  // connects.
+  void SetLeanAnswerer(TAnswerer answer);
   // Writes the bytes to the current connection; false without one.
   bool Send(const std::string& bytes);
   bool SendPackage(const front::TPackage& package, bool zeroRun = false);
@@ -62,6 +70,7 @@ class CTestFront {
   void Run();
   void Accept();
   void ReadConnection();
+  void ServeLean(int fd, const TAnswerer& answer);
   void CloseConnection();
   bool WaitFor(const std::function<bool()>& done, int timeout);
 
@@ -82,6 +91,7 @@ class CTestFront {
   std::string m_received;
   bool m_bError;
   THandler m_handler;
+  TAnswerer m_answerer;
 };
 
 #endif
