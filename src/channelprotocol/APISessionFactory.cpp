@@ -179,14 +179,7 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   if (host[0] == '\0') host = "127.0.0.1";
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) return FailConnect(fd, "Can not find host by name");
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
-  }
+  if (!ServerAddress(host, port, &address)) return FailConnect(fd, "Can not find host by name");
   // Still in progress: the pass waits for it.
   connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
   return fd;

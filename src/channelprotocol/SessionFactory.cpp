@@ -267,16 +267,9 @@ int CConnecterManager::Try_Connect(CServiceName* name) {
   if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 233, kSource);
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) {
-      close(fd);
-      return -1;
-    }
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(host, port, &address)) {
+    close(fd);
+    return -1;
   }
   // Still in progress: the caller waits for it.
   connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));

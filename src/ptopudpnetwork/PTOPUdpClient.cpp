@@ -38,19 +38,11 @@ CChannel* CPTOPUdpClient::Connect(CServiceName* name) {
   setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
 
   struct sockaddr_in peer;
-  memset(&peer, 0, sizeof(peer));
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<unsigned short>(port));
-  const char* host = name->GetServerHost();
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &peer.sin_addr)) {
-      close(m_nSocket);
-      m_nSocket = -1;
-      SetErrorText("Can not resolve host");
-      return nullptr;
-    }
-  } else {
-    peer.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(name->GetServerHost(), port, &peer)) {
+    close(m_nSocket);
+    m_nSocket = -1;
+    SetErrorText("Can not resolve host");
+    return nullptr;
   }
 
   int rc;

@@ -73,16 +73,9 @@ CChannel* CSocksClient::Connect(CServiceName* name) {
   if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 80, "socksnetwork/SocksClient");
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) {
-      close(fd);
-      return nullptr;
-    }
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(host, port, &address)) {
+    close(fd);
+    return nullptr;
   }
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
     int ready = WaitForSocket(fd, POLLOUT, MonotonicMs() + kConnectTimeoutMs);

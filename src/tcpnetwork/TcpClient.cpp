@@ -58,17 +58,9 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
   if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 83, "tcpnetwork/TcpClient");
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  const char* host = name->GetServerHost();
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) {
-      close(fd);
-      return nullptr;
-    }
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(name->GetServerHost(), port, &address)) {
+    close(fd);
+    return nullptr;
   }
 
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
