@@ -37,12 +37,6 @@ int FailConnect(int fd, const char* text) {
   return -1;
 }
 
-int ElapsedMs(const struct timespec& start) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-}
-
 struct TPending {
   int fd;
   CAPISessionConnecter* connecter;

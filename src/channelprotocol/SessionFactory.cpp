@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "network/Channel.h"
+#include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
 #include "network/ResolveHost.h"
 #include "network/ServerBase.h"
@@ -31,12 +32,6 @@ namespace {
 
 const char* const kSource = "channelprotocol/SessionFactory";
 const int kConnectTimeoutMs = 5000;
-
-int ElapsedMs(const struct timespec& start) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-}
 
 int FailConnect(int fd, const char* text) {
   perror(text);

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "network/ConnectWait.h"
 #include "network/ResolveHost.h"
 #include "network/ServiceName.h"
 #include "tcpnetwork/TcpChannel.h"
@@ -24,12 +25,6 @@
 namespace {
 
 const int kConnectTimeoutMs = 5000;
-
-int ElapsedMs(const struct timespec& start) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-}
 
 }  // namespace
 
