@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "channelprotocol/SessionSweep.h"
 #include "network/Channel.h"
 #include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
@@ -389,20 +390,7 @@ void CSessionFactory::DisconnectAll(int reason) {
 }
 
 void CSessionFactory::DoDisconnectAll(int reason) {
-  for (;;) {
-    m_lockSession.Lock();
-    CHashMap<unsigned int, CSession*>::TNode* node = m_mapSession.Begin();
-    CSession* session = node != nullptr ? node->value : nullptr;
-    m_lockSession.UnLock();
-    if (session == nullptr) return;
-    unsigned int id = session->GetSessionID();
-    session->Disconnect(reason);
-    // A callback that kept the session counted would make this loop
-    // forever: a session disconnects only once.
-    CLockGuard<CMutex> guard(m_lockSession);
-    CHashMap<unsigned int, CSession*>::TNode* left = m_mapSession.Find(id);
-    if (left != nullptr && left->value == session) m_mapSession.Erase(id);
-  }
+  DisconnectEachSession(m_mapSession, m_lockSession, reason);
 }
 
 void CSessionFactory::EnableConnecter(bool enable) {
