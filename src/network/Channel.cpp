@@ -1,5 +1,8 @@
 #include "network/Channel.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cstring>
@@ -36,6 +39,16 @@ CChannel::CChannel(TChannelType type, int fd) : m_nType(type), m_bConnected(true
 CChannel::~CChannel() {}
 
 const char* CChannel::GetRemoteName() { return ""; }
+
+const char* PeerAddressText(int fd, char* name, size_t size) {
+  struct sockaddr_in peer;
+  socklen_t length = sizeof(peer);
+  if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0 ||
+      inet_ntop(AF_INET, &peer.sin_addr, name, static_cast<socklen_t>(size)) == nullptr) {
+    name[0] = '\0';
+  }
+  return name;
+}
 
 const char* CChannel::GetRemoteCommonName() { return nullptr; }
 

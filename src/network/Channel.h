@@ -57,4 +57,8 @@ class CChannel {
   FILE* m_pLogFile;
 };
 
+// The dotted IPv4 address of the socket's peer, written into name (size
+// bytes); empty when it has none.
+const char* PeerAddressText(int fd, char* name, size_t size);
+
 #endif

@@ -23,14 +23,9 @@ CTcpChannel::CTcpChannel(int fd) : CChannel(CT_STREAM, fd) {
 CTcpChannel::~CTcpChannel() {}
 
 const char* CTcpChannel::GetRemoteName() {
+  // Each channel class keeps its own buffer for the text.
   static thread_local char name[INET_ADDRSTRLEN];
-  struct sockaddr_in peer;
-  socklen_t length = sizeof(peer);
-  if (getpeername(GetId(), reinterpret_cast<struct sockaddr*>(&peer), &length) != 0 ||
-      inet_ntop(AF_INET, &peer.sin_addr, name, sizeof(name)) == nullptr) {
-    name[0] = '\0';
-  }
-  return name;
+  return PeerAddressText(GetId(), name, sizeof(name));
 }
 
 int CTcpChannel::ReadImp(int size, char* buffer) {
