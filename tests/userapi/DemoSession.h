@@ -1,6 +1,6 @@
 // The demo front's session as the API tests drive it: the requests it
 // answers (authentication, login, the demo order) and the look-ups on the
-// callbacks a recorder kept.
+// callbacks a recorder kept, and the waits for them.
 #ifndef QBNC_TESTS_USERAPI_DEMOSESSION_H
 #define QBNC_TESTS_USERAPI_DEMOSESSION_H
 
@@ -33,6 +33,17 @@ inline const TSpiCall* Find(const std::vector<TSpiCall>& calls, int slot, size_t
 // The same by the user callback's name.
 inline const TSpiCall* Find(const std::vector<TSpiCall>& calls, const char* callback, size_t nth = 0) {
   return Find(calls, QbncCallbackSlot(callback), nth);
+}
+
+// Until the recorder holds the nth call of the slot (0 the first).
+template <class TRecorder>
+bool WaitForNth(TRecorder& spi, int slot, size_t nth = 0) {
+  return spi.WaitFor([slot, nth](const std::vector<TSpiCall>& calls) { return Find(calls, slot, nth) != nullptr; });
+}
+
+template <class TRecorder>
+bool WaitForNth(TRecorder& spi, const char* callback, size_t nth = 0) {
+  return WaitForNth(spi, QbncCallbackSlot(callback), nth);
 }
 
 // The record a call received, zero-filled past what it carried.

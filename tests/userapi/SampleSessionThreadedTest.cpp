@@ -83,9 +83,7 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
   CQuarnQbncQryInstrumentField query;
   memset(&query, 0, sizeof(query));
   ASSERT_EQ(m_pApi->ReqQryInstrument(&query, 3), 0);
-  ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& calls) {
-    return Find(calls, "OnRspQryInstrument", 1) != nullptr;
-  }));
+  ASSERT_TRUE(demosession::WaitForNth(m_spi, "OnRspQryInstrument", 1));
   calls = m_spi.Calls();
   const TSpiCall* first = Find(calls, "OnRspQryInstrument", 0);
   const TSpiCall* second = Find(calls, "OnRspQryInstrument", 1);
@@ -97,7 +95,7 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
 
   CQuarnQbncInputOrderField order = demosession::OrderRequest();
   ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
-  ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
+  ASSERT_TRUE(demosession::WaitForNth(m_spi, "OnRtnOrder"));
   calls = m_spi.Calls();
   const TSpiCall* response = Find(calls, "OnRspOrderInsert");
   ASSERT_NE(response, nullptr);

@@ -149,8 +149,7 @@ TEST_F(TraderApiThreaded, RunsTheDemoSession) {
   CQuarnQbncQryInstrumentField query;
   memset(&query, 0, sizeof(query));
   ASSERT_EQ(m_pApi->ReqQryInstrument(&query, 3), 0);
-  ASSERT_TRUE(m_spi.WaitFor(
-      [](const std::vector<TSpiCall>& calls) { return Find(calls, kOnRspQryInstrument, 1) != nullptr; }));
+  ASSERT_TRUE(demosession::WaitForNth(m_spi, kOnRspQryInstrument, 1));
   calls = m_spi.Calls();
   EXPECT_STREQ(RecordOf<CQuarnQbncInstrumentField>(*Find(calls, kOnRspQryInstrument, 0)).InstrumentID, "qb2701");
   const TSpiCall* second = Find(calls, kOnRspQryInstrument, 1);

@@ -92,7 +92,7 @@ class TransportSessionThreaded : public testing::Test {
 
     CQuarnQbncInputOrderField order = demosession::OrderRequest();
     ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
-    ASSERT_TRUE(spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
+    ASSERT_TRUE(demosession::WaitForNth(spi, "OnRtnOrder"));
     calls = spi.Calls();
     const TSpiCall* response = Find(calls, "OnRspOrderInsert");
     ASSERT_NE(response, nullptr);
