@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "utility/Logger.h"
 
 namespace {
@@ -157,11 +157,7 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) < 0) {
     return FailConnect(fd, "setsockopt of SO_RCVBUF error");
   }
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) return FailConnect(fd, "Can not set FIONBIO for socket");
+  if (SetNonBlockingMode(fd) < 0) return FailConnect(fd, "Can not set FIONBIO for socket");
 
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();

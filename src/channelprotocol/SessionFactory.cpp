@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServerBase.h"
 #include "utility/Error.h"
 #include "utility/Logger.h"
@@ -250,11 +250,7 @@ int CConnecterManager::Try_Connect(CServiceName* name) {
   if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) < 0) {
     return FailConnect(fd, "setsockopt of SO_REUSEADDR error");
   }
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 220, kSource);
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 220, kSource);
 
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();

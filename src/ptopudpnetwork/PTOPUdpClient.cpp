@@ -1,7 +1,6 @@
 #include "ptopudpnetwork/PTOPUdpClient.h"
 
 #include <arpa/inet.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServiceName.h"
 #include "ptopudpnetwork/PTOPUdpChannel.h"
 #include "utility/Error.h"
@@ -45,11 +45,7 @@ CChannel* CPTOPUdpClient::Connect(CServiceName* name) {
     return nullptr;
   }
 
-  int rc;
-  do {
-    rc = ioctl(m_nSocket, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 78, "ptopudpnetwork/PTOPUdpClient");
+  if (SetNonBlockingMode(m_nSocket) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 78, "ptopudpnetwork/PTOPUdpClient");
   int size = kSocketBufferSize;
   setsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
   setsockopt(m_nSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));

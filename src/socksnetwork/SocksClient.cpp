@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "network/ConnectWait.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServiceName.h"
 #include "socksnetwork/Socks.h"
 #include "utility/Error.h"
@@ -61,11 +61,7 @@ CChannel* CSocksClient::Connect(CServiceName* name) {
   }
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 66, "socksnetwork/SocksClient");
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 66, "socksnetwork/SocksClient");
 
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();

@@ -2,22 +2,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "network/SocketMode.h"
 #include "utility/Error.h"
 #include "utility/Logger.h"
 
 CTcpChannel::CTcpChannel(int fd) : CChannel(CT_STREAM, fd) {
-  int on = 1;
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO\n", 35, "tcpnetwork/TcpChannel");
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO\n", 35, "tcpnetwork/TcpChannel");
 }
 
 CTcpChannel::~CTcpChannel() {}

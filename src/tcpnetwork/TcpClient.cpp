@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "network/ConnectWait.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServiceName.h"
 #include "tcpnetwork/TcpChannel.h"
 #include "utility/Error.h"
@@ -42,11 +42,7 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
   int on = 1;
   if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) perror("setsockopt of TCP_NODELAY error");
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 70, "tcpnetwork/TcpClient");
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 70, "tcpnetwork/TcpClient");
 
   // A port outside 1..65535 would be cut to another port by htons.
   int port = name->GetServerPort();
@@ -70,6 +66,7 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int remaining = kConnectTimeoutMs;
+    int rc;
     for (;;) {
       rc = poll(&wait, 1, remaining);
       if (rc >= 0 || errno != EINTR) break;
