@@ -148,7 +148,11 @@ void* CFixMem::alloc() {
 void CFixMem::free(const void* unit) {
   if (m_readOnly) FatalDesignError("m_readOnly fix memory can not free", 81, kSource);
   // A foreign address or one inside a unit would corrupt the free list.
-  int id = checkAddress(unit) ? GetBlockID(unit) : -1;
+  int block = getIDByAddress(unit);
+  int64_t offset = block < 0 ? -1 : static_cast<const char*>(unit) - myMemory[block];
+  int id = offset < 0 || offset % m_pHeader->stride != 0
+               ? -1
+               : block * m_maxUnit + static_cast<int>(offset / m_pHeader->stride);
   if (id < 0 || !(BitByte(id) & BitMask(id, m_maxUnit))) FatalDesignError("Incorrect object to be free", 87, kSource);
   StoreLink(const_cast<void*>(unit), m_pHeader->pHead);
   m_pHeader->pHead = const_cast<void*>(unit);
