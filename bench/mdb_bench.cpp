@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "datastruct/CFixMem.h"
+#include "RatioReporter.h"
 #include "datastruct/CHashIndex.h"
 
 namespace {
@@ -140,52 +140,40 @@ class CPooledTable {
   CFixMem m_nodes;
 };
 
+// The same calls on the standard map, with the buckets made beforehand.
+class CStandardTable {
+ public:
+  CStandardTable() { m_map.reserve(CHashIndex::BucketCountFor(kKeys)); }
+  void Insert(uint64_t key, uint64_t value) { m_map.emplace(key, value); }
+  const uint64_t* Find(uint64_t key) {
+    auto it = m_map.find(key);
+    return it == m_map.end() ? nullptr : &it->second;
+  }
+  void Erase(uint64_t key) { m_map.erase(key); }
+
+ private:
+  std::unordered_map<uint64_t, uint64_t, THash> m_map;
+};
+
+inline uint64_t ValueOf(const TNode* node) { return node->value; }
+inline uint64_t ValueOf(const uint64_t* value) { return *value; }
+
 // Insert every key, find every key, erase every key.
-void BM_HashIndexTable(benchmark::State& state) {
-  CPooledTable table;
+template <class Table>
+void BM_Table(benchmark::State& state) {
+  Table table;
   const std::vector<uint64_t>& keys = Keys();
   for (auto _ : state) {
     for (int i = 0; i < kKeys; i++) table.Insert(keys[i], i);
     uint64_t sum = 0;
-    for (uint64_t key : keys) sum += table.Find(key)->value;
+    for (uint64_t key : keys) sum += ValueOf(table.Find(key));
     benchmark::DoNotOptimize(sum);
     for (uint64_t key : keys) table.Erase(key);
   }
   state.SetItemsProcessed(state.iterations() * kKeys * 3);
 }
-BENCHMARK(BM_HashIndexTable);
-
-void BM_UnorderedMap(benchmark::State& state) {
-  std::unordered_map<uint64_t, uint64_t, THash> table;
-  table.reserve(CHashIndex::BucketCountFor(kKeys));
-  const std::vector<uint64_t>& keys = Keys();
-  for (auto _ : state) {
-    for (int i = 0; i < kKeys; i++) table.emplace(keys[i], i);
-    uint64_t sum = 0;
-    for (uint64_t key : keys) sum += table.find(key)->second;
-    benchmark::DoNotOptimize(sum);
-    for (uint64_t key : keys) table.erase(key);
-  }
-  state.SetItemsProcessed(state.iterations() * kKeys * 3);
-}
-BENCHMARK(BM_UnorderedMap);
-
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && medians.count(run.run_name.str()) == 0) {
-        times[run.run_name.str()] = run.GetAdjustedCPUTime();
-      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        medians[run.run_name.str()] = true;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, bool> medians;
-  std::map<std::string, double> times;
-};
+BENCHMARK_TEMPLATE(BM_Table, CPooledTable)->Name("BM_HashIndexTable");
+BENCHMARK_TEMPLATE(BM_Table, CStandardTable)->Name("BM_UnorderedMap");
 
 }  // namespace
 
@@ -196,10 +184,8 @@ int main(int argc, char** argv) {
   const char* const kPairs[][3] = {{"BM_PoolAllocFree", "BM_MallocFree", "pool / malloc"},
                                    {"BM_HashIndexTable", "BM_UnorderedMap", "hash index table / std::unordered_map"}};
   for (const auto& pair : kPairs) {
-    auto ours = reporter.times.find(pair[0]);
-    auto base = reporter.times.find(pair[1]);
-    if (ours == reporter.times.end() || base == reporter.times.end() || base->second <= 0) continue;
-    printf("%s: %.2fx\n", pair[2], ours->second / base->second);
+    double ratio = reporter.Ratio(pair[0], pair[1]);
+    if (ratio >= 0) printf("%s: %.2fx\n", pair[2], ratio);
   }
   benchmark::Shutdown();
   return 0;

@@ -79,70 +79,50 @@ void CAVLTree::ReplaceChild(CAVLNode* parent, CAVLNode* from, CAVLNode* to) {
     parent->right = to;
 }
 
-// Each rotation puts the moved subtree's new top in the node's place and
-// returns it; heights are fixed from the bottom up.
-CAVLNode* CAVLTree::RotateRight(CAVLNode* node) {
-  CAVLNode* left = node->left;
-  node->left = left->right;
-  if (node->left != nullptr) node->left->parent = node;
-  left->right = node;
-  left->parent = node->parent;
-  ReplaceChild(node->parent, node, left);
-  node->parent = left;
-  FixHeight(node);
-  FixHeight(left);
-  return left;
-}
-
-CAVLNode* CAVLTree::RotateLeft(CAVLNode* node) {
-  CAVLNode* right = node->right;
-  node->right = right->left;
-  if (node->right != nullptr) node->right->parent = node;
-  right->left = node;
-  right->parent = node->parent;
-  ReplaceChild(node->parent, node, right);
-  node->parent = right;
-  FixHeight(node);
-  FixHeight(right);
-  return right;
-}
-
-CAVLNode* CAVLTree::DoubleRotateRight(CAVLNode* node) {
-  CAVLNode* left = node->left;
-  CAVLNode* top = left->right;
-  left->right = top->left;
-  if (left->right != nullptr) left->right->parent = left;
-  node->left = top->right;
-  if (node->left != nullptr) node->left->parent = node;
-  top->left = left;
-  left->parent = top;
-  top->right = node;
+// Rotations are written once for a side: with (left, right) they lean the
+// subtree to the right, with (right, left) to the left. Each puts the new
+// top in the node's place and fixes heights from the bottom up.
+template <CAVLNode* CAVLNode::*Near, CAVLNode* CAVLNode::*Far>
+void CAVLTree::Rotate(CAVLNode* node) {
+  CAVLNode* top = node->*Near;
+  node->*Near = top->*Far;
+  if (node->*Near != nullptr) (node->*Near)->parent = node;
+  top->*Far = node;
   top->parent = node->parent;
   ReplaceChild(node->parent, node, top);
   node->parent = top;
-  FixHeight(left);
   FixHeight(node);
   FixHeight(top);
-  return top;
 }
 
-CAVLNode* CAVLTree::DoubleRotateLeft(CAVLNode* node) {
-  CAVLNode* right = node->right;
-  CAVLNode* top = right->left;
-  right->left = top->right;
-  if (right->left != nullptr) right->left->parent = right;
-  node->right = top->left;
-  if (node->right != nullptr) node->right->parent = node;
-  top->right = right;
-  right->parent = top;
-  top->left = node;
+template <CAVLNode* CAVLNode::*Near, CAVLNode* CAVLNode::*Far>
+void CAVLTree::DoubleRotate(CAVLNode* node) {
+  CAVLNode* child = node->*Near;
+  CAVLNode* top = child->*Far;
+  child->*Far = top->*Near;
+  if (child->*Far != nullptr) (child->*Far)->parent = child;
+  node->*Near = top->*Far;
+  if (node->*Near != nullptr) (node->*Near)->parent = node;
+  top->*Near = child;
+  child->parent = top;
+  top->*Far = node;
   top->parent = node->parent;
   ReplaceChild(node->parent, node, top);
   node->parent = top;
-  FixHeight(right);
+  FixHeight(child);
   FixHeight(node);
   FixHeight(top);
-  return top;
+}
+
+// A node whose near side is two taller than its far side: a single
+// rotation unless the near child leans the other way (a tie rotates once).
+template <CAVLNode* CAVLNode::*Near, CAVLNode* CAVLNode::*Far>
+void CAVLTree::RebalanceSide(CAVLNode* node) {
+  CAVLNode* child = node->*Near;
+  if (Height(child->*Near) >= Height(child->*Far))
+    Rotate<Near, Far>(node);
+  else
+    DoubleRotate<Near, Far>(node);
 }
 
 void CAVLTree::Rebalance(CAVLNode* node) {
@@ -151,15 +131,9 @@ void CAVLTree::Rebalance(CAVLNode* node) {
     int hl = Height(node->left);
     int hr = Height(node->right);
     if (hl - hr > 1) {
-      if (Height(node->left->left) >= Height(node->left->right))
-        RotateRight(node);
-      else
-        DoubleRotateRight(node);
+      RebalanceSide<&CAVLNode::left, &CAVLNode::right>(node);
     } else if (hr - hl > 1) {
-      if (Height(node->right->right) >= Height(node->right->left))
-        RotateLeft(node);
-      else
-        DoubleRotateLeft(node);
+      RebalanceSide<&CAVLNode::right, &CAVLNode::left>(node);
     } else {
       int height = std::max(hl, hr) + 1;
       if (height == node->height) return;

@@ -71,10 +71,12 @@ class CAVLTree : public CBaseObject {
   void ReplaceChild(CAVLNode* parent, CAVLNode* from, CAVLNode* to);
   void Unlink(CAVLNode* node);
   void Rebalance(CAVLNode* node);
-  CAVLNode* RotateRight(CAVLNode* node);
-  CAVLNode* RotateLeft(CAVLNode* node);
-  CAVLNode* DoubleRotateRight(CAVLNode* node);
-  CAVLNode* DoubleRotateLeft(CAVLNode* node);
+  template <CAVLNode* CAVLNode::*Near, CAVLNode* CAVLNode::*Far>
+  void Rotate(CAVLNode* node);
+  template <CAVLNode* CAVLNode::*Near, CAVLNode* CAVLNode::*Far>
+  void DoubleRotate(CAVLNode* node);
+  template <CAVLNode* CAVLNode::*Near, CAVLNode* CAVLNode::*Far>
+  void RebalanceSide(CAVLNode* node);
   bool CheckStructure(CAVLNode* node);
   bool CheckOrder(CAVLNode* node, CAVLNode*& last);
 

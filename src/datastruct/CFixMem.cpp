@@ -133,14 +133,26 @@ int CFixMem::UnitIdOrFatal(const void* unit) {
   return id;
 }
 
+bool CFixMem::LocateUnit(const void* p, int& block, int& position) {
+  block = getIDByAddress(p);
+  if (block < 0) return false;
+  int64_t offset = static_cast<const char*>(p) - myMemory[block];
+  int stride = m_pHeader->stride;
+  position = static_cast<int>(offset / stride);
+  return offset == static_cast<int64_t>(position) * stride;
+}
+
 void* CFixMem::alloc() {
   if (m_readOnly) FatalDesignError("m_readOnly fix memory can not alloc", 66, kSource);
   if (m_pHeader->pHead == nullptr) AddBlock();
   void* unit = m_pHeader->pHead;
-  int id = UnitIdOrFatal(unit);
+  int block, position;
+  // A free list that leaves the pool is corrupt.
+  if (!LocateUnit(unit, block, position)) FatalDesignError("invalid id in getting CFixMem object", 206, kSource);
   m_pHeader->pHead = LoadLink(unit);
   m_pHeader->allocCount++;
-  BitByte(id) |= BitMask(id, m_maxUnit);
+  m_bitmaps[block][position / 8] |= static_cast<unsigned char>(0x80 >> (position % 8));
+  int id = block * m_maxUnit + position;
   if (id >= m_maxUsedId) m_maxUsedId = id + 1;
   return unit;
 }
@@ -148,16 +160,15 @@ void* CFixMem::alloc() {
 void CFixMem::free(const void* unit) {
   if (m_readOnly) FatalDesignError("m_readOnly fix memory can not free", 81, kSource);
   // A foreign address or one inside a unit would corrupt the free list.
-  int block = getIDByAddress(unit);
-  int64_t offset = block < 0 ? -1 : static_cast<const char*>(unit) - myMemory[block];
-  int id = offset < 0 || offset % m_pHeader->stride != 0
-               ? -1
-               : block * m_maxUnit + static_cast<int>(offset / m_pHeader->stride);
-  if (id < 0 || !(BitByte(id) & BitMask(id, m_maxUnit))) FatalDesignError("Incorrect object to be free", 87, kSource);
+  int block, position;
+  if (!LocateUnit(unit, block, position)) FatalDesignError("Incorrect object to be free", 87, kSource);
+  unsigned char& bits = m_bitmaps[block][position / 8];
+  unsigned char mask = static_cast<unsigned char>(0x80 >> (position % 8));
+  if (!(bits & mask)) FatalDesignError("Incorrect object to be free", 87, kSource);
   StoreLink(const_cast<void*>(unit), m_pHeader->pHead);
   m_pHeader->pHead = const_cast<void*>(unit);
   if (--m_pHeader->allocCount == 0) m_maxUsedId = 0;
-  BitByte(id) &= static_cast<unsigned char>(~BitMask(id, m_maxUnit));
+  bits &= static_cast<unsigned char>(~mask);
 }
 
 void CFixMem::free(const void* unit, int count) {

@@ -101,6 +101,9 @@ class CFixMem : public CBaseObject {
   void Attach();
   void ChainUnits(char* first, char* next);
   int UnitIdOrFatal(const void* unit);
+  // Block index and position in it of the unit starting at p; false when p
+  // is not the start of one of the pool's units.
+  bool LocateUnit(const void* p, int& block, int& position);
   unsigned char& BitByte(int id) { return m_bitmaps[id / m_maxUnit][(id % m_maxUnit) / 8]; }
   static unsigned char BitMask(int id, int units) { return static_cast<unsigned char>(0x80 >> ((id % units) % 8)); }
 
