@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cfloat>
-#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "event/EventHandler.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
 #include "support/UdpPeer.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
@@ -96,36 +96,6 @@ class CMarketDataSpi : public CRecordingSpi {
   std::mutex m_lockRecords;
   std::vector<CQuarnQbncDepthMarketDataField> depth;
   std::vector<CQuarnQbncForQuoteRspField> quotes;
-};
-
-// Keeps what the process logger is told, from any thread. Installed before
-// the API object's threads start and removed after they have ended.
-class CLockedCaptureLogger : public CLogger {
- public:
-  CLockedCaptureLogger() : m_pPrevious(m_pInstance) { m_pInstance = this; }
-  ~CLockedCaptureLogger() override { m_pInstance = m_pPrevious; }
-  using CLogger::output;
-  void output(int level, const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    voutput(level, format, args);
-    va_end(args);
-  }
-  void voutput(int, const char* format, va_list args) override {
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_text += text;
-  }
-  bool Contains(const std::string& part) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_text.find(part) != std::string::npos;
-  }
-
- private:
-  CLogger* m_pPrevious;
-  std::mutex m_lock;
-  std::string m_text;
 };
 
 // Asks the receiver's own thread whether the UDP login reply has arrived.
