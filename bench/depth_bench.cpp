@@ -364,7 +364,7 @@ const int kDatagramsPerBatch = 256;
 std::vector<std::string> DepthDatagrams() {
   std::vector<std::string> datagrams;
   for (int i = 0; i < kDatagramsPerBatch; i++) {
-    datagrams.push_back(multicast::DepthText(InstrumentName(i % kInstruments).c_str(), "CFFEX", 3500 + i));
+    datagrams.push_back(mdtext::DepthText(InstrumentName(i % kInstruments).c_str(), "CFFEX", 3500 + i));
   }
   return datagrams;
 }

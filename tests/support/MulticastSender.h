@@ -1,7 +1,8 @@
 // A multicast source on loopback for the multicast receiver's tests and
 // benchmark: a socket bound to 127.0.0.1 and the group's port, sending to
 // the group through the loopback interface, and a foreign socket on
-// another port of the same address. Also the text records it sends.
+// another port of the same address. Also builders of the market-data text
+// records that the UDP and multicast tests send.
 #ifndef QBNC_TESTS_SUPPORT_MULTICASTSENDER_H
 #define QBNC_TESTS_SUPPORT_MULTICASTSENDER_H
 
@@ -82,7 +83,15 @@ class CMulticastSender {
   int m_nPort = 0;
 };
 
-namespace multicast {
+namespace mdtext {
+
+// A depth record as its text record; empty when it does not fit.
+inline std::string RecordText(CQBNDepthMarketDataField record) {
+  CUdpMDPackage package;
+  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
+  int length = package.makeMarketData(1, &record);
+  return length > 0 ? std::string(package.Address(), static_cast<size_t>(length)) : std::string();
+}
 
 inline std::string DepthText(const char* instrument, const char* exchange, double lastPrice = 5210) {
   CQBNDepthMarketDataField r;
@@ -96,16 +105,13 @@ inline std::string DepthText(const char* instrument, const char* exchange, doubl
   r.BidVolume1 = 2;
   strcpy(r.UpdateTime, "09:30:01");
   strcpy(r.ActionDay, "20200102");
-  CUdpMDPackage package;
-  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
-  int length = package.makeMarketData(1, &r);
-  return length > 0 ? std::string(package.Address(), static_cast<size_t>(length)) : std::string();
+  return RecordText(r);
 }
 
 inline std::string ForQuoteText(const char* instrument, const char* exchange, const char* quoteId) {
   return std::string("#20200102^") + instrument + "^" + quoteId + "^09:30:01^20200102^" + exchange + "^~";
 }
 
-}  // namespace multicast
+}  // namespace mdtext
 
 #endif

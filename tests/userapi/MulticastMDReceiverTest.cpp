@@ -17,8 +17,8 @@
 #include "userapi/QuarnQbncUserApiImpl.h"
 
 using namespace ZVKGlobal;
-using multicast::DepthText;
-using multicast::ForQuoteText;
+using mdtext::DepthText;
+using mdtext::ForQuoteText;
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "userapi/VethNamespace.h"
 
 using namespace ZVKGlobal;
-using multicast::DepthText;
-using multicast::ForQuoteText;
+using mdtext::DepthText;
+using mdtext::ForQuoteText;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "support/ApiFixture.h"
 #include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
+#include "support/MulticastSender.h"
 #include "support/UdpPeer.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 #include "utility/Logger.h"
@@ -56,13 +57,6 @@ CQBNDepthMarketDataField Depth(const char* instrument) {
   strcpy(r.UpdateTime, "09:30:01");
   strcpy(r.ActionDay, "20200102");
   return r;
-}
-
-std::string DepthRecord(CQBNDepthMarketDataField r) {
-  CUdpMDPackage package;
-  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
-  int length = package.makeMarketData(1, &r);
-  return length > 0 ? std::string(package.Address(), static_cast<size_t>(length)) : std::string();
 }
 
 // Records what reaches the market-data callbacks, the record first, then
@@ -162,12 +156,12 @@ TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
   ASSERT_TRUE(Start());
   LogIn(3);
   // No login reply: records count all the same.
-  ASSERT_TRUE(peer.SendFromForeign(DepthRecord(Depth("FOREIGN"))));
+  ASSERT_TRUE(peer.SendFromForeign(mdtext::RecordText(Depth("FOREIGN"))));
   for (const std::string& odd : {std::string("`"), std::string("`~"), std::string("xyz"),
                                  "`1^BIG^" + std::string(1992, '9') + "~", std::string("`1^CUT^5210^")}) {
     ASSERT_TRUE(peer.Reply(odd));
   }
-  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("X001"))));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(Depth("X001"))));
   ASSERT_TRUE(peer.Reply("#20200102^X001^Q7^09:30:01^20200102^EX1^~"));
   ASSERT_TRUE(spi.WaitFor("ForQuote Q7"));
 
@@ -191,16 +185,16 @@ TEST_F(UdpMDUserApiThreaded, DepthRecordsMergeWithTheCache) {
   CQBNDepthMarketDataField first = Depth("Y002");
   strcpy(first.ExchangeID, "EX2");
   first.UpperLimitPrice = 5460;
-  ASSERT_TRUE(peer.Reply(DepthRecord(first)));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(first)));
   // No exchange and no upper limit: both come from the cache.
   CQBNDepthMarketDataField second = Depth("Y002");
   second.BidPrice1 = 5300;
-  ASSERT_TRUE(peer.Reply(DepthRecord(second)));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(second)));
   // A new upper limit is delivered and replaces the cached one.
   CQBNDepthMarketDataField third = Depth("Y002");
   third.UpperLimitPrice = 5230;
-  ASSERT_TRUE(peer.Reply(DepthRecord(third)));
-  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("Y002"))));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(third)));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(Depth("Y002"))));
   ASSERT_TRUE(spi.WaitFor("Depth Y002", 4));
 
   std::vector<CQuarnQbncDepthMarketDataField> depth = spi.Depths();
