@@ -11,20 +11,15 @@
 #include <mutex>
 #include <string>
 
+#include "support/CaptureLogger.h"
 #include "support/Deadline.h"
 #include "utility/Logger.h"
 
-class CLockedCaptureLogger : public CLogger {
+// The single-thread capture's output, kept under a lock instead.
+class CLockedCaptureLogger : public CCaptureLogger {
  public:
   CLockedCaptureLogger() : m_pPrevious(m_pInstance) { m_pInstance = this; }
   ~CLockedCaptureLogger() override { m_pInstance = m_pPrevious; }
-  using CLogger::output;
-  void output(int level, const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    voutput(level, format, args);
-    va_end(args);
-  }
   void voutput(int, const char* format, va_list args) override {
     char text[1024];
     vsnprintf(text, sizeof(text), format, args);
