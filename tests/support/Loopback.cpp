@@ -104,6 +104,14 @@ bool WriteAll(int fd, const void* data, size_t length) {
   return true;
 }
 
+bool WriteLoopbackFrontReply(int fd, int port) {
+  // The transport (TCP), one entry: the address, then the port low byte
+  // first.
+  const unsigned char reply[] = {1, 1, 127, 0, 0, 1, static_cast<unsigned char>(port & 0xff),
+                                 static_cast<unsigned char>(port >> 8)};
+  return WriteAll(fd, reply, sizeof(reply));
+}
+
 bool ReadExactly(int fd, void* data, size_t length) {
   char* p = static_cast<char*>(data);
   while (length > 0) {

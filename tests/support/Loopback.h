@@ -46,6 +46,8 @@ int UnusedLoopbackPort();
 
 // Writes all bytes to a blocking socket; false on failure.
 bool WriteAll(int fd, const void* data, size_t length);
+// Writes a name server's reply naming one front, at 127.0.0.1:port.
+bool WriteLoopbackFrontReply(int fd, int port);
 // Reads exactly length bytes from a blocking socket; false on failure or EOF.
 bool ReadExactly(int fd, void* data, size_t length);
 
