@@ -19,7 +19,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -37,6 +39,29 @@
 extern bool UseNetCompressLog;
 
 using namespace ZVKGlobal;
+
+// Every operator new of the process is counted, so that a row can show what
+// the receive path allocates per notice (it should be nothing).
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+// The replaced deletes hand back to free what the replaced news took from
+// malloc, which gcc cannot see once it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -206,9 +231,16 @@ void RunLibrary(benchmark::State& state, const std::string& block, int channelMo
                 bool logged) {
   UseNetCompressLog = logged;
   TLibraryPath path(block, channelMode, onPass);
+  // One pass first: the caches and conflation maps take their instruments.
+  path.session->HandleInput();
+  long long noticesBefore = path.spi.notices;
+  long long allocationsBefore = g_allocations.load();
   for (auto _ : state) path.session->HandleInput();
+  long long notices = path.spi.notices - noticesBefore;
   benchmark::DoNotOptimize(path.spi.sink);
-  state.SetItemsProcessed(path.spi.notices);
+  state.SetItemsProcessed(notices);
+  state.counters["allocs_per_notice"] =
+      notices > 0 ? static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(notices) : 0;
   UseNetCompressLog = true;
 }
 
