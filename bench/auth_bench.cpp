@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "userapi/AuthAnswer.h"
 
 namespace {
@@ -44,27 +45,14 @@ void BM_OpenSslAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSslAnswer);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ours = reporter.times.find("BM_AuthAnswer");
-  auto openssl = reporter.times.find("BM_OpenSslAnswer");
-  if (ours != reporter.times.end() && openssl != reporter.times.end() && openssl->second > 0)
-    printf("answer / OpenSSL answer: %.2fx\n", ours->second / openssl->second);
+  double ratio = reporter.Ratio("BM_AuthAnswer", "BM_OpenSslAnswer");
+  if (ratio >= 0) printf("answer / OpenSSL answer: %.2fx\n", ratio);
   benchmark::Shutdown();
   return 0;
 }

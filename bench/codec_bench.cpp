@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "RatioReporter.h"
 #include "datastruct/FieldDescribe.h"
 #include "qbndata/QbnCodecBody.h"
 
@@ -297,25 +298,6 @@ void BM_DepthRecord(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_DepthRecord, 0)->Name("BM_DepthRecordTable");
 BENCHMARK_TEMPLATE(BM_DepthRecord, 1)->Name("BM_DepthRecordDescriptor");
 BENCHMARK_TEMPLATE(BM_DepthRecord, 2)->Name("BM_DepthRecordStatic");
-
-// Keeps each benchmark's time per iteration so the ratios can be printed:
-// the median when the runs are repeated.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && medians.count(run.run_name.str()) == 0) {
-        times[run.run_name.str()] = run.GetAdjustedCPUTime();
-      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        medians[run.run_name.str()] = true;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, bool> medians;
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

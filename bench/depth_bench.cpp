@@ -5,12 +5,17 @@
 // struct and calls a function pointer. Rows for whole depth records (0xF101)
 // and for complete-depth updates of a few pieces (0xF106); the depth rows
 // with one record per package (/1) and with full frames of eight (/8).
+// The multicast rows: text depth records sent to a group on loopback and
+// read by the multicast receiver (source check, text reader, depth merge,
+// subscription filter, callback), beside a raw recvfrom loop of the same
+// datagrams; the sends are left out of the timing.
 //
 // The compression layer logs a line for every package on standard output;
 // the "Logged" rows keep it, the "Quiet" rows switch that one log off. Run
 // with standard output sent to /dev/null; the figures go to standard error:
 //   build/bench/depth_bench > /dev/null
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,6 +30,8 @@
 #include "qbncprotocol/QBNCSession.h"
 #include "qbndata/QbnData.h"
 #include "support/FrontCodec.h"
+#include "support/MulticastSender.h"
+#include "userapi/MulticastMDUserApiImplBase.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
 extern bool UseNetCompressLog;
@@ -352,6 +359,116 @@ void BM_UpdateHandWritten(benchmark::State& state) {
   state.SetItemsProcessed(spi.notices);
 }
 
+const int kDatagramsPerBatch = 256;
+
+std::vector<std::string> DepthDatagrams() {
+  std::vector<std::string> datagrams;
+  for (int i = 0; i < kDatagramsPerBatch; i++) {
+    datagrams.push_back(mdtext::DepthText(InstrumentName(i % kInstruments).c_str(), "CFFEX", 3500 + i));
+  }
+  return datagrams;
+}
+
+// Sends a batch, untimed, and waits until the first of it is readable.
+void SendBatch(benchmark::State& state, CMulticastSender& sender, const std::vector<std::string>& datagrams, int fd) {
+  state.PauseTiming();
+  for (const std::string& datagram : datagrams) sender.Send(datagram);
+  pollfd ready{fd, POLLIN, 0};
+  poll(&ready, 1, 1000);
+  state.ResumeTiming();
+}
+
+void BM_MulticastLibrary(benchmark::State& state) {
+  CMulticastSender sender;
+  char directory[] = "/tmp/qbnc-depth-bench-XXXXXX";
+  std::string path = std::string(mkdtemp(directory)) + "/";
+  CQuarnQbncUserApiImpl* api = new CQuarnQbncUserApiImpl(path.c_str(), new CSelectReactor, false, false);
+  CCountingSpi spi;
+  api->RegisterSpi(&spi);
+  // Driven on this thread: its own is never started.
+  CMulticastMDUserApiImplBase* receiver = new CMulticastMDUserApiImplBase(new CSelectReactor, api);
+  std::vector<CQuarnQbncSpecificInstrumentField> instruments(kInstruments);
+  for (int i = 0; i < kInstruments; i++) {
+    memset(&instruments[i], 0, sizeof(instruments[i]));
+    strcpy(instruments[i].InstrumentID, InstrumentName(i).c_str());
+  }
+  receiver->SubscribeMarketData(instruments.data(), kInstruments);
+  if (!sender.IsReady() || !receiver->JoinGroup(sender.Group(), "127.0.0.1")) {
+    state.SkipWithError("no multicast on loopback");
+    receiver->Release();
+    return;
+  }
+  int fd = 0;
+  int unused = 0;
+  receiver->GetIds(&fd, &unused);
+  // The first datagram makes the channel ready.
+  sender.Send(std::string("\0\0", 2));
+  pollfd ready{fd, POLLIN, 0};
+  poll(&ready, 1, 1000);
+  receiver->HandleInput();
+  std::vector<std::string> datagrams = DepthDatagrams();
+  for (auto _ : state) {
+    SendBatch(state, sender, datagrams, fd);
+    for (int i = 0; i < kDatagramsPerBatch; i++) receiver->HandleInput();
+  }
+  benchmark::DoNotOptimize(spi.sink);
+  state.SetItemsProcessed(spi.notices);
+  receiver->Release();
+}
+
+void CountText(void* context, const char* text, ssize_t length) {
+  CCountingSpi* spi = static_cast<CCountingSpi*>(context);
+  spi->notices++;
+  spi->sink += static_cast<double>(length + text[0]);
+}
+
+void BM_MulticastRawRecvfrom(benchmark::State& state) {
+  CMulticastSender sender;
+  CQBNMulticastGroupInfoField group = sender.Group();
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  int size = MULTICAST_RECEIVE_BUFFER;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+  sockaddr_in bound;
+  memset(&bound, 0, sizeof(bound));
+  bound.sin_family = AF_INET;
+  bound.sin_port = htons(static_cast<uint16_t>(group.GroupPort));
+  inet_pton(AF_INET, group.GroupIP, &bound.sin_addr);
+  ip_mreq membership;
+  membership.imr_multiaddr = bound.sin_addr;
+  inet_pton(AF_INET, "127.0.0.1", &membership.imr_interface);
+  if (!sender.IsReady() || bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
+      setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) != 0) {
+    state.SkipWithError("no multicast on loopback");
+    close(fd);
+    return;
+  }
+  sockaddr_in source;
+  memset(&source, 0, sizeof(source));
+  source.sin_family = AF_INET;
+  source.sin_port = bound.sin_port;
+  inet_pton(AF_INET, "127.0.0.1", &source.sin_addr);
+  CCountingSpi spi;
+  void (*callback)(void*, const char*, ssize_t) = CountText;
+  benchmark::DoNotOptimize(callback);
+  char buffer[MULTICAST_DATAGRAM_SIZE];
+  std::vector<std::string> datagrams = DepthDatagrams();
+  for (auto _ : state) {
+    SendBatch(state, sender, datagrams, fd);
+    for (int i = 0; i < kDatagramsPerBatch; i++) {
+      sockaddr_in from;
+      socklen_t length = sizeof(from);
+      ssize_t n = recvfrom(fd, buffer, sizeof(buffer), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n <= 0 || from.sin_port != source.sin_port || from.sin_addr.s_addr != source.sin_addr.s_addr) continue;
+      if (buffer[0] == '`') callback(&spi, buffer, n);
+    }
+  }
+  benchmark::DoNotOptimize(spi.sink);
+  state.SetItemsProcessed(spi.notices);
+  close(fd);
+}
+
 // One record per package, and full frames of eight.
 BENCHMARK(BM_DepthLibraryLogged)->Arg(1)->Arg(8);
 BENCHMARK(BM_DepthLibraryQuiet)->Arg(1)->Arg(8);
@@ -359,6 +476,8 @@ BENCHMARK(BM_DepthHandWritten)->Arg(1)->Arg(8);
 BENCHMARK(BM_UpdateLibraryLogged);
 BENCHMARK(BM_UpdateLibraryQuiet);
 BENCHMARK(BM_UpdateHandWritten);
+BENCHMARK(BM_MulticastLibrary);
+BENCHMARK(BM_MulticastRawRecvfrom);
 
 // Keeps each row's notices per second for the summary.
 class CRateReporter : public benchmark::ConsoleReporter {
@@ -394,6 +513,12 @@ int main(int argc, char** argv) {
                 library, hand, hand / library);
       }
     }
+  }
+  double raw = reporter.rates["BM_MulticastRawRecvfrom"];
+  double multicast = reporter.rates["BM_MulticastLibrary"];
+  if (raw > 0 && multicast > 0) {
+    fprintf(stderr, "Multicast: %.0f datagrams/s, raw recvfrom %.0f datagrams/s, ratio %.2fx\n", multicast, raw,
+            raw / multicast);
   }
   fprintf(stderr, "goals: Logged at least 1000000 notices/s with standard output to /dev/null; Quiet within 2x\n");
   benchmark::Shutdown();

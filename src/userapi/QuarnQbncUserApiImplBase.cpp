@@ -7,6 +7,7 @@
 #include "datastruct/Date.h"
 #include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
+#include "userapi/MulticastMDUserApiImplBase.h"
 #include "userapi/UdpMDUserApiImplBase.h"
 
 namespace ZVKGlobal {
@@ -29,6 +30,7 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_bUseUdp(false),
       m_bUseMulticast(false),
       m_pUdpMDUserApi(nullptr),
+      m_pMulticastMDUserApi(nullptr),
       m_pReactor(reactor),
       m_pDialogFlow(nullptr),
       m_pDialogRspFlow(nullptr),
@@ -89,6 +91,8 @@ CQuarnQbncUserApiImplBase::~CQuarnQbncUserApiImplBase() {
     m_pUdpMDUserApi->Release();
     m_pUdpMDUserApi = nullptr;
   }
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.exchange(nullptr);
+  if (multicast != nullptr) multicast->Release();
 }
 
 CQuarnUserFlow* CQuarnQbncUserApiImplBase::OpenCountingFlow(const char* name, bool readStored) {
@@ -118,6 +122,10 @@ void CQuarnQbncUserApiImplBase::Teardown() {
   CSelectReactor* reactor = m_pReactor;
   reactor->Stop(0);
   reactor->Join();
+  // The multicast receiver sends on the current session from its own
+  // thread: that thread ends before the sessions go.
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (multicast != nullptr) multicast->StopThread();
   // Deleted without a disconnect callback.
   DeleteSessions();
   delete this;
@@ -143,6 +151,8 @@ void CQuarnQbncUserApiImplBase::Init() {
     std::lock_guard<std::mutex> guard(m_lockReceiver);
     m_bInitDone = true;
     if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->Init();
+    CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+    if (multicast != nullptr) multicast->Init();
   }
 }
 
@@ -153,7 +163,19 @@ const char* CQuarnQbncUserApiImplBase::GetTradingDay() { return m_szTradingDay; 
 void CQuarnQbncUserApiImplBase::RegisterFront(char* location) {
   if (location == nullptr) return;
   RegisterConnecter(location);
-  if (!m_bUseUdp || m_bUseMulticast) return;
+  if (!m_bUseUdp) return;
+  if (m_bUseMulticast) {
+    // The multicast receiver needs no location: the front announces its
+    // group on the session.
+    std::lock_guard<std::mutex> guard(m_lockReceiver);
+    CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+    if (multicast == nullptr) {
+      multicast = new CMulticastMDUserApiImplBase(new CSelectReactor, this);
+      m_pMulticastMDUserApi.store(multicast);
+      if (m_bInitDone) multicast->Init();
+    }
+    return;
+  }
   char udpLocation[UDP_MD_LOCATION_SIZE];
   std::lock_guard<std::mutex> guard(m_lockReceiver);
   if (m_pUdpMDUserApi == nullptr) m_pUdpMDUserApi = new CUdpMDUserApiImplBase(new CSelectReactor);
@@ -381,6 +403,8 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
   ResetMarketDataOnSessionLoss();
   // On every loss, so that the receiver never logs in with a stale id.
   if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->forceSessionDisconnected();
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (multicast != nullptr) multicast->NotifyGroupStatus(nullptr, nullptr);
   CQuarnQbncUserSpi* spi = m_pSpi.load();
   if (spi != nullptr) spi->OnFrontDisconnected(reason);
 }
@@ -391,7 +415,7 @@ void CQuarnQbncUserApiImplBase::OnSessionWarning(CSession*, int event, int param
   if (spi != nullptr) spi->OnHeartBeatWarning(param);
 }
 
-int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession*) {
+int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession* session) {
   switch (package->m_QBNCHeader.TransactionId) {
     case TID_RSP_USER_LOGIN: {
       CQBNRspUserLoginField login;
@@ -405,9 +429,13 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       HandleResponse(package, 0);
       return 0;
     }
-    case TID_MULTICAST_GROUP_INFO:
-      // Only a multicast receiver takes it; none is built yet.
+    case TID_MULTICAST_GROUP_INFO: {
+      CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+      CQBNMulticastGroupInfoField group;
+      if (multicast == nullptr || GetSingleRecordField<CQBNMulticastGroupInfoField>(package, &group) <= 0) return 0;
+      multicast->NotifyGroupStatus(&group, session != nullptr ? session->GetChannel() : nullptr);
       return 0;
+    }
     case TID_RTN_DEPTH_MARKET_DATA:
       HandleResponse(package, static_cast<unsigned short>(package->m_QBNCHeader.RequestId & 0xFFFF));
       return 0;

@@ -30,6 +30,7 @@ struct CQBNForQuoteRspField;
 namespace ZVKGlobal {
 
 class CUdpMDUserApiImplBase;
+class CMulticastMDUserApiImplBase;
 
 // The read time-out of a front session, in seconds.
 const unsigned int QBNC_SESSION_HEARTBEAT_TIMEOUT = 120;
@@ -163,6 +164,7 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
 
   // Test seams.
   CUdpMDUserApiImplBase* GetUdpMDUserApi() const { return m_pUdpMDUserApi; }
+  CMulticastMDUserApiImplBase* GetMulticastMDUserApi() const { return m_pMulticastMDUserApi.load(); }
   CQuarnQbncUserSubscriber* GetSubscriber(unsigned short series);
   CSelectReactor* GetApiReactor() const { return m_pReactor; }
   CQBNCSession* GetCurrentSession();
@@ -180,6 +182,8 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   bool m_bUseUdp;
   bool m_bUseMulticast;
   CUdpMDUserApiImplBase* m_pUdpMDUserApi;
+  // Read by the subscription operations on application threads.
+  std::atomic<CMulticastMDUserApiImplBase*> m_pMulticastMDUserApi;
   CSelectReactor* m_pReactor;
   CQuarnQbncUserDialogFlow* m_pDialogFlow;
   CQuarnUserFlow* m_pDialogRspFlow;

@@ -2,6 +2,7 @@
 // calling thread, outside the request flows.
 #include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
+#include "userapi/MulticastMDUserApiImplBase.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 
 namespace ZVKGlobal {
@@ -18,7 +19,6 @@ const unsigned int TID_NTF_MULTICAST_CHANNEL_READY = 0x3013;
 
 template <typename TRecord, typename TPublic>
 int CQuarnQbncUserApiImplBase::SendSubscription(unsigned int tid, TPublic* list, int count) {
-  // A multicast receiver, which filters by these lists, comes with market data.
   CLockGuard<CMutex> guard(m_lockRequest);
   m_ReqPackage.PreparePackage(tid, 'L', QBNC_PACKAGE_VERSION);
   const unsigned short streamSize = static_cast<unsigned short>(TQbnCodec<TRecord>::kStreamSize);
@@ -38,11 +38,18 @@ int CQuarnQbncUserApiImplBase::SendSubscription(unsigned int tid, TPublic* list,
   return RequestDirectly();
 }
 
+// The multicast receiver filters its stream by the subscriptions itself: it
+// learns them first, outside the request lock, whether or not the request
+// can be sent.
 int CQuarnQbncUserApiImplBase::SubscribeMarketData(CQuarnQbncSpecificInstrumentField* instruments, int count) {
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (multicast != nullptr) multicast->SubscribeMarketData(instruments, count);
   return SendSubscription<CQBNSpecificInstrumentField>(TID_REQ_SUB_MARKET_DATA, instruments, count);
 }
 
 int CQuarnQbncUserApiImplBase::UnSubscribeMarketData(CQuarnQbncSpecificInstrumentField* instruments, int count) {
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (multicast != nullptr) multicast->UnSubscribeMarketData(instruments, count);
   return SendSubscription<CQBNSpecificInstrumentField>(TID_REQ_UNSUB_MARKET_DATA, instruments, count);
 }
 
@@ -55,10 +62,14 @@ int CQuarnQbncUserApiImplBase::UnSubscribeForQuoteRsp(CQuarnQbncSpecificInstrume
 }
 
 int CQuarnQbncUserApiImplBase::SubscribeMarketDataByExchange(CQuarnQbncExchangeField* exchanges, int count) {
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (multicast != nullptr) multicast->SubscribeMarketDataByExchange(exchanges, count);
   return SendSubscription<CQBNExchangeField>(TID_REQ_SUB_MARKET_DATA_BY_EXCHANGE, exchanges, count);
 }
 
 int CQuarnQbncUserApiImplBase::UnSubscribeMarketDataByExchange(CQuarnQbncExchangeField* exchanges, int count) {
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (multicast != nullptr) multicast->UnSubscribeMarketDataByExchange(exchanges, count);
   return SendSubscription<CQBNExchangeField>(TID_REQ_UNSUB_MARKET_DATA_BY_EXCHANGE, exchanges, count);
 }
 

@@ -77,9 +77,10 @@ std::string CApiFixture::ReadFile(const std::string& name) const {
   return text.str();
 }
 
-ZVKGlobal::CQuarnQbncUserApi* CApiFixture::Create(ZVKGlobal::CQuarnQbncUserSpi* callback, bool useUdp) {
+ZVKGlobal::CQuarnQbncUserApi* CApiFixture::Create(ZVKGlobal::CQuarnQbncUserSpi* callback, bool useUdp,
+                                                  bool useMulticast) {
   Release();
-  api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), useUdp, false);
+  api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), useUdp, useMulticast);
   api->RegisterSpi(callback != nullptr ? callback : &spi);
   std::string registered = location.empty() ? front.Location() : location;
   api->RegisterFront(&registered[0]);

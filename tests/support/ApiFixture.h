@@ -62,8 +62,10 @@ class CApiFixture {
 
   // Creates the API object, registers the callback object (spi, or the
   // fixture's own when null) and the front. Releases one made before.
-  // useUdp asks for the UDP market-data receiver.
-  ZVKGlobal::CQuarnQbncUserApi* Create(ZVKGlobal::CQuarnQbncUserSpi* spi = nullptr, bool useUdp = false);
+  // useUdp asks for the UDP market-data receiver, with useMulticast for the
+  // multicast one.
+  ZVKGlobal::CQuarnQbncUserApi* Create(ZVKGlobal::CQuarnQbncUserSpi* spi = nullptr, bool useUdp = false,
+                                       bool useMulticast = false);
   // Init, then waits for OnFrontConnected of the fixture's callback object
   // and for the front to hold the connection.
   bool Start(int timeout = kWaitMs);

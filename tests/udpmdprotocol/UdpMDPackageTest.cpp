@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -260,6 +261,30 @@ TEST(UdpMDPackageTest, InstrumentAndTextsAreCutToTheirMembers) {
   longTime->getMarketData(number, &read);
   EXPECT_EQ(std::string(read.InstrumentID), std::string(30, 'I'));
   EXPECT_STREQ(read.UpdateTime, "09:30:01");
+}
+
+TEST(UdpMDPackageTest, NumbersIgnoreTheApplicationLocale) {
+  // A locale with a decimal comma, when the machine has one.
+  const char* previous = setlocale(LC_NUMERIC, nullptr);
+  std::string saved = previous ? previous : "C";
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
+  CUdpMDPackage package;
+  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
+  CQBNDepthMarketDataField sent = SampleDepth();
+  int length = package.makeMarketData(7, &sent);
+  std::string text = Written(package);
+  CQBNDepthMarketDataField read;
+  memset(&read, 0, sizeof(read));
+  unsigned int number = 0;
+  int result = package.getMarketData(number, &read);
+  setlocale(LC_NUMERIC, saved.c_str());
+  ASSERT_GT(length, 0);
+  EXPECT_NE(text.find("^5210.500^"), std::string::npos) << text;
+  ASSERT_EQ(result, 0);
+  EXPECT_DOUBLE_EQ(read.LastPrice, 5210.5);
+  EXPECT_DOUBLE_EQ(read.PreDelta, 0.25);
 }
 
 TEST(UdpMDPackageTest, DoublesAreWrittenWithThreeDecimalsOrAsNoValue) {

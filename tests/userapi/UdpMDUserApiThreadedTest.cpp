@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cfloat>
-#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,7 +12,9 @@
 #include "event/EventHandler.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
+#include "support/MulticastSender.h"
 #include "support/UdpPeer.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 #include "utility/Logger.h"
@@ -58,13 +59,6 @@ CQBNDepthMarketDataField Depth(const char* instrument) {
   return r;
 }
 
-std::string DepthRecord(CQBNDepthMarketDataField r) {
-  CUdpMDPackage package;
-  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
-  int length = package.makeMarketData(1, &r);
-  return length > 0 ? std::string(package.Address(), static_cast<size_t>(length)) : std::string();
-}
-
 // Records what reaches the market-data callbacks, the record first, then
 // the event the test waits for.
 class CMarketDataSpi : public CRecordingSpi {
@@ -96,36 +90,6 @@ class CMarketDataSpi : public CRecordingSpi {
   std::mutex m_lockRecords;
   std::vector<CQuarnQbncDepthMarketDataField> depth;
   std::vector<CQuarnQbncForQuoteRspField> quotes;
-};
-
-// Keeps what the process logger is told, from any thread. Installed before
-// the API object's threads start and removed after they have ended.
-class CLockedCaptureLogger : public CLogger {
- public:
-  CLockedCaptureLogger() : m_pPrevious(m_pInstance) { m_pInstance = this; }
-  ~CLockedCaptureLogger() override { m_pInstance = m_pPrevious; }
-  using CLogger::output;
-  void output(int level, const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    voutput(level, format, args);
-    va_end(args);
-  }
-  void voutput(int, const char* format, va_list args) override {
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_text += text;
-  }
-  bool Contains(const std::string& part) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_text.find(part) != std::string::npos;
-  }
-
- private:
-  CLogger* m_pPrevious;
-  std::mutex m_lock;
-  std::string m_text;
 };
 
 // Asks the receiver's own thread whether the UDP login reply has arrived.
@@ -192,12 +156,12 @@ TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
   ASSERT_TRUE(Start());
   LogIn(3);
   // No login reply: records count all the same.
-  ASSERT_TRUE(peer.SendFromForeign(DepthRecord(Depth("FOREIGN"))));
+  ASSERT_TRUE(peer.SendFromForeign(mdtext::RecordText(Depth("FOREIGN"))));
   for (const std::string& odd : {std::string("`"), std::string("`~"), std::string("xyz"),
                                  "`1^BIG^" + std::string(1992, '9') + "~", std::string("`1^CUT^5210^")}) {
     ASSERT_TRUE(peer.Reply(odd));
   }
-  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("X001"))));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(Depth("X001"))));
   ASSERT_TRUE(peer.Reply("#20200102^X001^Q7^09:30:01^20200102^EX1^~"));
   ASSERT_TRUE(spi.WaitFor("ForQuote Q7"));
 
@@ -221,16 +185,16 @@ TEST_F(UdpMDUserApiThreaded, DepthRecordsMergeWithTheCache) {
   CQBNDepthMarketDataField first = Depth("Y002");
   strcpy(first.ExchangeID, "EX2");
   first.UpperLimitPrice = 5460;
-  ASSERT_TRUE(peer.Reply(DepthRecord(first)));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(first)));
   // No exchange and no upper limit: both come from the cache.
   CQBNDepthMarketDataField second = Depth("Y002");
   second.BidPrice1 = 5300;
-  ASSERT_TRUE(peer.Reply(DepthRecord(second)));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(second)));
   // A new upper limit is delivered and replaces the cached one.
   CQBNDepthMarketDataField third = Depth("Y002");
   third.UpperLimitPrice = 5230;
-  ASSERT_TRUE(peer.Reply(DepthRecord(third)));
-  ASSERT_TRUE(peer.Reply(DepthRecord(Depth("Y002"))));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(third)));
+  ASSERT_TRUE(peer.Reply(mdtext::RecordText(Depth("Y002"))));
   ASSERT_TRUE(spi.WaitFor("Depth Y002", 4));
 
   std::vector<CQuarnQbncDepthMarketDataField> depth = spi.Depths();
