@@ -84,7 +84,9 @@ void CStdLogger::DeferFlushes(bool defer) {
 void CStdLogger::FlushDeferred() {
   if (!t_bFlushPending) return;
   t_bFlushPending = false;
-  pthread_mutex_lock(&m_stdLogger.m_lock);
+  // The stream's own lock is enough: a flush never splits a line that
+  // another thread is formatting. Not the logger's mutex, which a reactor
+  // thread left detached at release could otherwise take while the
+  // process is already destroying it.
   fflush(stdout);
-  pthread_mutex_unlock(&m_stdLogger.m_lock);
 }
