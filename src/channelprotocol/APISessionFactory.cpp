@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,10 +17,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "channelprotocol/SessionSweep.h"
 #include "network/Channel.h"
 #include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "utility/Logger.h"
 
 namespace {
@@ -35,12 +36,6 @@ int FailConnect(int fd, const char* text) {
   perror(text);
   close(fd);
   return -1;
-}
-
-int ElapsedMs(const struct timespec& start) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
 }
 
 struct TPending {
@@ -162,11 +157,7 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) < 0) {
     return FailConnect(fd, "setsockopt of SO_RCVBUF error");
   }
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) return FailConnect(fd, "Can not set FIONBIO for socket");
+  if (SetNonBlockingMode(fd) < 0) return FailConnect(fd, "Can not set FIONBIO for socket");
 
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
@@ -179,14 +170,7 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   if (host[0] == '\0') host = "127.0.0.1";
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) return FailConnect(fd, "Can not find host by name");
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
-  }
+  if (!ServerAddress(host, port, &address)) return FailConnect(fd, "Can not find host by name");
   // Still in progress: the pass waits for it.
   connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
   return fd;
@@ -330,20 +314,7 @@ void CAPISessionFactory::DisconnectAll(int reason) {
 }
 
 void CAPISessionFactory::DoDisconnectAll(int reason) {
-  for (;;) {
-    m_lockSession.Lock();
-    CHashMap<unsigned int, CSession*>::TNode* node = m_mapSession.Begin();
-    CSession* session = node != nullptr ? node->value : nullptr;
-    m_lockSession.UnLock();
-    if (session == nullptr) return;
-    unsigned int id = session->GetSessionID();
-    session->Disconnect(reason);
-    // A callback that kept the session counted would make this loop
-    // forever: a session disconnects only once.
-    CLockGuard<CMutex> guard(m_lockSession);
-    CHashMap<unsigned int, CSession*>::TNode* left = m_mapSession.Find(id);
-    if (left != nullptr && left->value == session) m_mapSession.Erase(id);
-  }
+  DisconnectEachSession(m_mapSession, m_lockSession, reason);
 }
 
 void CAPISessionFactory::DeleteSessions() {

@@ -9,8 +9,6 @@ unsigned int g_dwSessionIDBase = 0;
 
 namespace {
 
-const int kLogNameSize = 512;
-
 // Each API object and receiver creates its sessions on its own reactor
 // thread, so two may take a number at the same moment.
 unsigned int NextSessionIDBase() { return __atomic_add_fetch(&g_dwSessionIDBase, 1u, __ATOMIC_RELAXED); }
@@ -81,24 +79,7 @@ void CSession::OnChannelLost(int reason) {
 }
 
 bool CSession::OpenChannelLogFile(const char* path, const char* name) {
-  char fileName[kLogNameSize];
-  int length = snprintf(fileName, sizeof(fileName), "%s%s.slog", path, name);
-  if (length < 0 || length >= kLogNameSize) {
-    // A cut name would log into another file.
-    fprintf(stderr, "channel log file name refused: longer than %d characters\n", kLogNameSize - 1);
-    return false;
-  }
-  FILE* file = fopen(fileName, "ab");
-  if (file == nullptr) return false;
-  if (m_pLogFile != nullptr) CloseChannelLogFile();
-  m_pLogFile = file;
-  m_pChannel->SetLogFile(file);
-  return true;
+  return OpenChannelLog(m_pChannel, &m_pLogFile, path, name);
 }
 
-void CSession::CloseChannelLogFile() {
-  FILE* file = m_pChannel->GetLogFile();
-  m_pChannel->SetLogFile(nullptr);
-  if (file != nullptr) fclose(file);
-  if (file == m_pLogFile) m_pLogFile = nullptr;
-}
+void CSession::CloseChannelLogFile() { CloseChannelLog(m_pChannel, &m_pLogFile); }

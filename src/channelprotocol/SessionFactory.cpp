@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -19,9 +18,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "channelprotocol/SessionSweep.h"
 #include "network/Channel.h"
+#include "network/ConnectWait.h"
 #include "network/NetworkFactory.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServerBase.h"
 #include "utility/Error.h"
 #include "utility/Logger.h"
@@ -31,12 +33,6 @@ namespace {
 
 const char* const kSource = "channelprotocol/SessionFactory";
 const int kConnectTimeoutMs = 5000;
-
-int ElapsedMs(const struct timespec& start) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-}
 
 int FailConnect(int fd, const char* text) {
   perror(text);
@@ -254,11 +250,7 @@ int CConnecterManager::Try_Connect(CServiceName* name) {
   if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) < 0) {
     return FailConnect(fd, "setsockopt of SO_REUSEADDR error");
   }
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 220, kSource);
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 220, kSource);
 
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
@@ -267,16 +259,9 @@ int CConnecterManager::Try_Connect(CServiceName* name) {
   if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 233, kSource);
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) {
-      close(fd);
-      return -1;
-    }
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(host, port, &address)) {
+    close(fd);
+    return -1;
   }
   // Still in progress: the caller waits for it.
   connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
@@ -401,20 +386,7 @@ void CSessionFactory::DisconnectAll(int reason) {
 }
 
 void CSessionFactory::DoDisconnectAll(int reason) {
-  for (;;) {
-    m_lockSession.Lock();
-    CHashMap<unsigned int, CSession*>::TNode* node = m_mapSession.Begin();
-    CSession* session = node != nullptr ? node->value : nullptr;
-    m_lockSession.UnLock();
-    if (session == nullptr) return;
-    unsigned int id = session->GetSessionID();
-    session->Disconnect(reason);
-    // A callback that kept the session counted would make this loop
-    // forever: a session disconnects only once.
-    CLockGuard<CMutex> guard(m_lockSession);
-    CHashMap<unsigned int, CSession*>::TNode* left = m_mapSession.Find(id);
-    if (left != nullptr && left->value == session) m_mapSession.Erase(id);
-  }
+  DisconnectEachSession(m_mapSession, m_lockSession, reason);
 }
 
 void CSessionFactory::EnableConnecter(bool enable) {

@@ -1,5 +1,8 @@
 #include "network/Channel.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cstring>
@@ -36,6 +39,43 @@ CChannel::CChannel(TChannelType type, int fd) : m_nType(type), m_bConnected(true
 CChannel::~CChannel() {}
 
 const char* CChannel::GetRemoteName() { return ""; }
+
+namespace {
+const int kLogNameSize = 512;
+}
+
+bool OpenChannelLog(CChannel* channel, FILE** held, const char* path, const char* name) {
+  char fileName[kLogNameSize];
+  int length = snprintf(fileName, sizeof(fileName), "%s%s.slog", path, name);
+  if (length < 0 || length >= kLogNameSize) {
+    // A cut name would log into another file.
+    fprintf(stderr, "channel log file name refused: longer than %d characters\n", kLogNameSize - 1);
+    return false;
+  }
+  FILE* file = fopen(fileName, "ab");
+  if (file == nullptr) return false;
+  if (*held != nullptr) CloseChannelLog(channel, held);
+  *held = file;
+  channel->SetLogFile(file);
+  return true;
+}
+
+void CloseChannelLog(CChannel* channel, FILE** held) {
+  FILE* file = channel->GetLogFile();
+  channel->SetLogFile(nullptr);
+  if (file != nullptr) fclose(file);
+  if (file == *held) *held = nullptr;
+}
+
+const char* PeerAddressText(int fd, char* name, size_t size) {
+  struct sockaddr_in peer;
+  socklen_t length = sizeof(peer);
+  if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0 ||
+      inet_ntop(AF_INET, &peer.sin_addr, name, static_cast<socklen_t>(size)) == nullptr) {
+    name[0] = '\0';
+  }
+  return name;
+}
 
 const char* CChannel::GetRemoteCommonName() { return nullptr; }
 

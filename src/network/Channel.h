@@ -60,4 +60,15 @@ class CChannel {
   FILE* m_pLogFile;
 };
 
+// The dotted IPv4 address of the socket's peer, written into name (size
+// bytes); empty when it has none.
+const char* PeerAddressText(int fd, char* name, size_t size);
+
+// The log file a session keeps on its channel, held in *held. Open appends
+// to <path><name>.slog in place of the file held; false, with nothing
+// changed, when the name is too long or the file does not open. Close
+// takes the channel's log file off it and closes it.
+bool OpenChannelLog(CChannel* channel, FILE** held, const char* path, const char* name);
+void CloseChannelLog(CChannel* channel, FILE** held);
+
 #endif

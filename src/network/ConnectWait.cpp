@@ -15,6 +15,12 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+int ElapsedMs(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+}
+
 CConnectAbortScope::CConnectAbortScope(int fd) : m_nPrevious(t_nAbortFd) { t_nAbortFd = fd; }
 
 CConnectAbortScope::~CConnectAbortScope() { t_nAbortFd = m_nPrevious; }

@@ -5,9 +5,13 @@
 #define QBNC_NETWORK_CONNECTWAIT_H
 
 #include <cstdint>
+#include <ctime>
 
 // Milliseconds of a clock that never goes back.
 int64_t MonotonicMs();
+
+// Milliseconds since start, a CLOCK_MONOTONIC reading.
+int ElapsedMs(const struct timespec& start);
 
 // Sets the calling thread's abort descriptor for the scope's life; -1 for
 // none. Handshakes run inside ConnectChannel, which knows no owner.

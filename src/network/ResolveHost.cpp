@@ -1,7 +1,9 @@
 #include "network/ResolveHost.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -25,4 +27,13 @@ bool ResolveHost(const char* host, struct in_addr* address, bool last) {
     memcpy(address, result->h_addr_list[chosen], sizeof(*address));
     return true;
   }
+}
+
+bool ServerAddress(const char* host, int port, struct sockaddr_in* address) {
+  memset(address, 0, sizeof(*address));
+  address->sin_family = AF_INET;
+  address->sin_port = htons(static_cast<unsigned short>(port));
+  if (isalpha(static_cast<unsigned char>(host[0]))) return ResolveHost(host, &address->sin_addr);
+  address->sin_addr.s_addr = inet_addr(host);
+  return true;
 }

@@ -9,4 +9,9 @@
 // connect threads may resolve at once.
 bool ResolveHost(const char* host, struct in_addr* address, bool last = false);
 
+// The address to connect to for host and port: a host starting with a
+// letter is resolved, anything else is taken as dotted digits. False when
+// the name does not resolve.
+bool ServerAddress(const char* host, int port, struct sockaddr_in* address);
+
 #endif

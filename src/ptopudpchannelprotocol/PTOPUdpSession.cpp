@@ -11,8 +11,6 @@ unsigned int g_dwPTOPUdpSessionIDBase = 0;
 
 namespace {
 
-const int kLogNameSize = 512;
-
 unsigned int NextUdpSessionIDBase() { return __atomic_add_fetch(&g_dwPTOPUdpSessionIDBase, 1u, __ATOMIC_RELAXED); }
 
 CChannel* RequireChannel(CChannel* channel) {
@@ -82,23 +80,7 @@ void CPTOPUdpSession::OnChannelLost(int reason) {
 }
 
 bool CPTOPUdpSession::OpenChannelLogFile(const char* path, const char* name) {
-  char fileName[kLogNameSize];
-  int length = snprintf(fileName, sizeof(fileName), "%s%s.slog", path, name);
-  if (length < 0 || length >= kLogNameSize) {
-    fprintf(stderr, "channel log file name refused: longer than %d characters\n", kLogNameSize - 1);
-    return false;
-  }
-  FILE* file = fopen(fileName, "ab");
-  if (file == nullptr) return false;
-  if (m_pLogFile != nullptr) CloseChannelLogFile();
-  m_pLogFile = file;
-  m_pChannel->SetLogFile(file);
-  return true;
+  return OpenChannelLog(m_pChannel, &m_pLogFile, path, name);
 }
 
-void CPTOPUdpSession::CloseChannelLogFile() {
-  FILE* file = m_pChannel->GetLogFile();
-  m_pChannel->SetLogFile(nullptr);
-  if (file != nullptr) fclose(file);
-  if (file == m_pLogFile) m_pLogFile = nullptr;
-}
+void CPTOPUdpSession::CloseChannelLogFile() { CloseChannelLog(m_pChannel, &m_pLogFile); }

@@ -28,14 +28,9 @@ CPTOPUdpChannel::~CPTOPUdpChannel() {
 }
 
 const char* CPTOPUdpChannel::GetRemoteName() {
+  // Each channel class keeps its own buffer for the text.
   static thread_local char name[INET_ADDRSTRLEN];
-  struct sockaddr_in peer;
-  socklen_t length = sizeof(peer);
-  if (getpeername(GetId(), reinterpret_cast<struct sockaddr*>(&peer), &length) != 0 ||
-      inet_ntop(AF_INET, &peer.sin_addr, name, sizeof(name)) == nullptr) {
-    name[0] = '\0';
-  }
-  return name;
+  return PeerAddressText(GetId(), name, sizeof(name));
 }
 
 void CPTOPUdpChannel::DropDatagram() {

@@ -1,7 +1,6 @@
 #include "ptopudpnetwork/PTOPUdpClient.h"
 
 #include <arpa/inet.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServiceName.h"
 #include "ptopudpnetwork/PTOPUdpChannel.h"
 #include "utility/Error.h"
@@ -38,26 +38,14 @@ CChannel* CPTOPUdpClient::Connect(CServiceName* name) {
   setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
 
   struct sockaddr_in peer;
-  memset(&peer, 0, sizeof(peer));
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<unsigned short>(port));
-  const char* host = name->GetServerHost();
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &peer.sin_addr)) {
-      close(m_nSocket);
-      m_nSocket = -1;
-      SetErrorText("Can not resolve host");
-      return nullptr;
-    }
-  } else {
-    peer.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(name->GetServerHost(), port, &peer)) {
+    close(m_nSocket);
+    m_nSocket = -1;
+    SetErrorText("Can not resolve host");
+    return nullptr;
   }
 
-  int rc;
-  do {
-    rc = ioctl(m_nSocket, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 78, "ptopudpnetwork/PTOPUdpClient");
+  if (SetNonBlockingMode(m_nSocket) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 78, "ptopudpnetwork/PTOPUdpClient");
   int size = kSocketBufferSize;
   setsockopt(m_nSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
   setsockopt(m_nSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));

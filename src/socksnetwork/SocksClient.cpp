@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "network/ConnectWait.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServiceName.h"
 #include "socksnetwork/Socks.h"
 #include "utility/Error.h"
@@ -61,11 +61,7 @@ CChannel* CSocksClient::Connect(CServiceName* name) {
   }
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 66, "socksnetwork/SocksClient");
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 66, "socksnetwork/SocksClient");
 
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
@@ -73,16 +69,9 @@ CChannel* CSocksClient::Connect(CServiceName* name) {
   if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 80, "socksnetwork/SocksClient");
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) {
-      close(fd);
-      return nullptr;
-    }
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(host, port, &address)) {
+    close(fd);
+    return nullptr;
   }
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
     int ready = WaitForSocket(fd, POLLOUT, MonotonicMs() + kConnectTimeoutMs);

@@ -2,35 +2,25 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "network/SocketMode.h"
 #include "utility/Error.h"
 #include "utility/Logger.h"
 
 CTcpChannel::CTcpChannel(int fd) : CChannel(CT_STREAM, fd) {
-  int on = 1;
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO\n", 35, "tcpnetwork/TcpChannel");
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO\n", 35, "tcpnetwork/TcpChannel");
 }
 
 CTcpChannel::~CTcpChannel() {}
 
 const char* CTcpChannel::GetRemoteName() {
+  // Each channel class keeps its own buffer for the text.
   static thread_local char name[INET_ADDRSTRLEN];
-  struct sockaddr_in peer;
-  socklen_t length = sizeof(peer);
-  if (getpeername(GetId(), reinterpret_cast<struct sockaddr*>(&peer), &length) != 0 ||
-      inet_ntop(AF_INET, &peer.sin_addr, name, sizeof(name)) == nullptr) {
-    name[0] = '\0';
-  }
-  return name;
+  return PeerAddressText(GetId(), name, sizeof(name));
 }
 
 int CTcpChannel::ReadImp(int size, char* buffer) {

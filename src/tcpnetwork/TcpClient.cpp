@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +15,9 @@
 #include <ctime>
 #include <vector>
 
+#include "network/ConnectWait.h"
 #include "network/ResolveHost.h"
+#include "network/SocketMode.h"
 #include "network/ServiceName.h"
 #include "tcpnetwork/TcpChannel.h"
 #include "utility/Error.h"
@@ -24,12 +25,6 @@
 namespace {
 
 const int kConnectTimeoutMs = 5000;
-
-int ElapsedMs(const struct timespec& start) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-}
 
 }  // namespace
 
@@ -47,28 +42,16 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
   int on = 1;
   if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) < 0) perror("setsockopt of TCP_NODELAY error");
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  int rc;
-  do {
-    rc = ioctl(fd, FIONBIO, &on);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) FatalRuntimeError("Can not set FIONBIO for socket", 70, "tcpnetwork/TcpClient");
+  if (SetNonBlockingMode(fd) < 0) FatalRuntimeError("Can not set FIONBIO for socket", 70, "tcpnetwork/TcpClient");
 
   // A port outside 1..65535 would be cut to another port by htons.
   int port = name->GetServerPort();
   if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 83, "tcpnetwork/TcpClient");
 
   struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  const char* host = name->GetServerHost();
-  if (isalpha(static_cast<unsigned char>(host[0]))) {
-    if (!ResolveHost(host, &address.sin_addr)) {
-      close(fd);
-      return nullptr;
-    }
-  } else {
-    address.sin_addr.s_addr = inet_addr(host);
+  if (!ServerAddress(name->GetServerHost(), port, &address)) {
+    close(fd);
+    return nullptr;
   }
 
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
@@ -83,6 +66,7 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int remaining = kConnectTimeoutMs;
+    int rc;
     for (;;) {
       rc = poll(&wait, 1, remaining);
       if (rc >= 0 || errno != EINTR) break;

@@ -191,20 +191,6 @@ bool ClosedByPeer(int fd, int milliseconds = 5000) {
   return recv(fd, &byte, 1, 0) == 0;
 }
 
-int ConnectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 TEST(SessionFactoryThreaded, ConnectsGroupsInKeyOrderOneAtATime) {
   CRig rig(3);
   CLoopbackListener second, firstA, firstB;
@@ -287,10 +273,10 @@ TEST(SessionFactoryThreaded, ListenerTakesSessionsUpToTheMaximum) {
   int port = rig.network.servers[0]->GetPort();
   rig.factory->Start();
 
-  int first = ConnectTo(port);
+  int first = ConnectLoopback(port);
   ASSERT_GE(first, 0);
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.connected.size() == 1; }));
-  int second = ConnectTo(port);
+  int second = ConnectLoopback(port);
   ASSERT_GE(second, 0);
   EXPECT_TRUE(ClosedByPeer(second));
   EXPECT_FALSE(ClosedByPeer(first, 100));
@@ -305,10 +291,10 @@ TEST(SessionFactoryThreaded, ListenerTakesSessionsUpToTheMaximum) {
   close(first);
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.reasons.size() == 1 && r.live == 0; }));
   rig.factory->EnableListener(false);
-  int third = ConnectTo(port);
+  int third = ConnectLoopback(port);
   EXPECT_TRUE(ClosedByPeer(third));
   rig.factory->EnableListener(true);
-  int fourth = ConnectTo(port);
+  int fourth = ConnectLoopback(port);
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.connected.size() == 2; }));
   EXPECT_FALSE(ClosedByPeer(fourth, 100));
   close(second);

@@ -15,6 +15,7 @@
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
 #include "network/ServiceName.h"
+#include "support/Loopback.h"
 
 namespace {
 
@@ -55,22 +56,13 @@ class CReasonCallback : public CPTOPUdpSessionCallback {
   std::vector<int> reasons;
 };
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 // A heartbeat session on a UDP channel to a bound peer socket, with a
 // recording layer above it under active id 1.
 class PTOPUdpHeartBeatTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_nPeer = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     ASSERT_EQ(bind(m_nPeer, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     socklen_t length = sizeof(address);
     getsockname(m_nPeer, reinterpret_cast<sockaddr*>(&address), &length);
@@ -94,7 +86,7 @@ class PTOPUdpHeartBeatTest : public ::testing::Test {
     close(m_nPeer);
   }
   void SendToSession(const std::string& bytes) {
-    sockaddr_in to = Loopback(m_nSessionPort);
+    sockaddr_in to = LoopbackAddress(m_nSessionPort);
     ASSERT_EQ(sendto(m_nPeer, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
               static_cast<ssize_t>(bytes.size()));
     pollfd wait{session->GetChannel()->GetId(), POLLIN, 0};

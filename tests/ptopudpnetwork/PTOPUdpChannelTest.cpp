@@ -14,22 +14,14 @@
 #include "network/NetworkFactory.h"
 #include "network/ServiceName.h"
 #include "ptopudpnetwork/PTOPUdpClient.h"
+#include "support/Loopback.h"
 #include "utility/Logger.h"
 
 namespace {
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 int BoundSocket() {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = LoopbackAddress(0);
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   return fd;
 }
@@ -71,7 +63,7 @@ class PTOPUdpChannelTest : public ::testing::Test {
     return ntohs(source.sin_port);
   }
   void SendFrom(int fd, int port, const std::string& bytes) {
-    sockaddr_in to = Loopback(port);
+    sockaddr_in to = LoopbackAddress(port);
     ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
               static_cast<ssize_t>(bytes.size()));
   }

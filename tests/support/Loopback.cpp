@@ -1,6 +1,7 @@
 #include "support/Loopback.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,11 +17,7 @@ int BoundSocket(int* port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  sockaddr_in address = LoopbackAddress(0);
   bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
   socklen_t length = sizeof(address);
   getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
@@ -29,6 +26,38 @@ int BoundSocket(int* port) {
 }
 
 }  // namespace
+
+sockaddr_in LoopbackAddress(int port) {
+  sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<unsigned short>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+int ListenLoopback(int backlog, int* port) {
+  *port = 0;
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = LoopbackAddress(0);
+  socklen_t length = sizeof(address);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd, backlog) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    *port = ntohs(address.sin_port);
+  }
+  return fd;
+}
+
+int ConnectLoopback(int port, bool nonBlocking) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = LoopbackAddress(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (nonBlocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
 
 CLoopbackListener::CLoopbackListener() {
   m_nSocket = BoundSocket(&m_nPort);
@@ -51,11 +80,7 @@ TLoopbackPair MakeLoopbackPair() {
   CLoopbackListener listener;
   TLoopbackPair pair;
   pair.client = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<unsigned short>(listener.GetPort()));
+  sockaddr_in address = LoopbackAddress(listener.GetPort());
   connect(pair.client, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
   pair.server = listener.Accept();
   return pair;
@@ -77,6 +102,14 @@ bool WriteAll(int fd, const void* data, size_t length) {
     length -= static_cast<size_t>(n);
   }
   return true;
+}
+
+bool WriteLoopbackFrontReply(int fd, int port) {
+  // The transport (TCP), one entry: the address, then the port low byte
+  // first.
+  const unsigned char reply[] = {1, 1, 127, 0, 0, 1, static_cast<unsigned char>(port & 0xff),
+                                 static_cast<unsigned char>(port >> 8)};
+  return WriteAll(fd, reply, sizeof(reply));
 }
 
 bool ReadExactly(int fd, void* data, size_t length) {

@@ -3,6 +3,8 @@
 #ifndef QBNC_TESTS_SUPPORT_LOOPBACK_H
 #define QBNC_TESTS_SUPPORT_LOOPBACK_H
 
+#include <netinet/in.h>
+
 #include <string>
 
 class CLoopbackListener {
@@ -28,11 +30,24 @@ struct TLoopbackPair {
 };
 TLoopbackPair MakeLoopbackPair();
 
+// The socket address 127.0.0.1:port.
+sockaddr_in LoopbackAddress(int port);
+
+// A TCP socket listening on 127.0.0.1 on a port the system picks, which
+// goes to *port; *port is 0 when binding or listening failed.
+int ListenLoopback(int backlog, int* port);
+
+// A TCP socket connected to 127.0.0.1:port, blocking unless asked
+// otherwise; -1 on failure.
+int ConnectLoopback(int port, bool nonBlocking = false);
+
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 int UnusedLoopbackPort();
 
 // Writes all bytes to a blocking socket; false on failure.
 bool WriteAll(int fd, const void* data, size_t length);
+// Writes a name server's reply naming one front, at 127.0.0.1:port.
+bool WriteLoopbackFrontReply(int fd, int port);
 // Reads exactly length bytes from a blocking socket; false on failure or EOF.
 bool ReadExactly(int fd, void* data, size_t length);
 

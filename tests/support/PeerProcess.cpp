@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#include "support/Loopback.h"
+
 namespace {
 
 bool Executable(const std::string& path) {
@@ -125,14 +127,9 @@ void CPeerProcess::Stop() {
 bool WaitForListening(int port, int timeout) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
   for (;;) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    bool up = connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
+    int fd = ConnectLoopback(port);
+    bool up = fd >= 0;
+    if (up) close(fd);
     if (up) return true;
     if (RemainingMs(until) == 0) return false;
     // Nothing to wait on but the port itself: try again shortly.

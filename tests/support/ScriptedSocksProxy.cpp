@@ -12,18 +12,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/Loopback.h"
+
 CScriptedSocksProxy::CScriptedSocksProxy(std::vector<TSocksStep> script)
     : m_script(std::move(script)), m_nListen(-1), m_nPort(0), m_nWake(eventfd(0, EFD_CLOEXEC)), m_bClosed(false) {
-  m_nListen = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(m_nListen, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) == 0 &&
-      listen(m_nListen, 4) == 0 && getsockname(m_nListen, reinterpret_cast<struct sockaddr*>(&address), &length) == 0) {
-    m_nPort = ntohs(address.sin_port);
-  }
+  m_nListen = ListenLoopback(4, &m_nPort);
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -37,18 +30,7 @@ CScriptedSocksProxy::~CScriptedSocksProxy() {
 }
 
 int CScriptedSocksProxy::ConnectClient() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<unsigned short>(m_nPort));
-  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
+  return ConnectLoopback(m_nPort, true);
 }
 
 std::string CScriptedSocksProxy::Received() {

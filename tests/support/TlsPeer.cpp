@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/Loopback.h"
+
 SSL_CTX* NewTestServerContext(const TTlsIdentity& identity, int maxVersion) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   if (context == nullptr) return nullptr;
@@ -122,16 +124,7 @@ CTlsRelay::CTlsRelay(const TTlsIdentity& identity, int targetPort, int maxVersio
       m_bKeyUpdates(false),
       m_nHandshakes(0),
       m_nAccepted(0) {
-  m_nListen = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(m_nListen, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) == 0 &&
-      listen(m_nListen, 8) == 0 && getsockname(m_nListen, reinterpret_cast<struct sockaddr*>(&address), &length) == 0) {
-    m_nPort = ntohs(address.sin_port);
-  }
+  m_nListen = ListenLoopback(8, &m_nPort);
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -227,11 +220,7 @@ void CTlsRelay::Serve(int fd) {
     }
     m_changed.notify_all();
     int plain = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<unsigned short>(m_nTargetPort));
+    sockaddr_in address = LoopbackAddress(m_nTargetPort);
     int on = 1;
     setsockopt(plain, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));

@@ -20,24 +20,12 @@
 #include "network/NetworkFactory.h"
 #include "network/ServiceName.h"
 #include "sslnetwork/SslClient.h"
+#include "support/Loopback.h"
 
 namespace tlstest {
 
 // A non-blocking socket connected to 127.0.0.1:port; -1 on failure.
-inline int ConnectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
-}
+inline int ConnectTo(int port) { return ConnectLoopback(port, true); }
 
 // The connector the chain gives for the location, and what its handshake
 // on fd made. The socket stays the test's when the channel is null.

@@ -8,16 +8,9 @@
 #include <chrono>
 #include <cstring>
 
-namespace {
+#include "support/Loopback.h"
 
-sockaddr_in LoopbackAddress(int port) {
-  sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<unsigned short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
+namespace {
 
 bool SendFrom(int fd, int port, const std::string& bytes) {
   sockaddr_in to = LoopbackAddress(port);

@@ -183,9 +183,12 @@ class MarketDataThreaded : public ::testing::Test {
     return sent;
   }
   bool WaitSent(unsigned tid, const std::string& instrument, size_t count = 1) {
-    for (size_t seen = 0;; seen++) {
+    for (;;) {
+      // Counted before the look, so a package that arrives in between is
+      // not taken as already seen.
+      size_t have = m_fixture.front.Packages().size();
       if (Sent(tid, instrument).size() >= count) return true;
-      if (!m_fixture.front.WaitForPackages(m_fixture.front.Packages().size() + 1)) return false;
+      if (!m_fixture.front.WaitForPackages(have + 1)) return false;
     }
   }
 

@@ -17,6 +17,7 @@
 #include "qbndata/QbnCodec.h"
 #include "support/ApiFixture.h"
 #include "support/LockedCaptureLogger.h"
+#include "support/Loopback.h"
 #include "support/MulticastSender.h"
 #include "userapi/MulticastMDUserApiImplBase.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
@@ -290,6 +291,25 @@ TEST_F(MulticastMDUserApiThreaded, FailedBindGoesOnToTheNextInterface) {
   close(blocker);
   ASSERT_TRUE(WaitReady(1));
   EXPECT_EQ(log.Count("Current Interface ["), 1u);
+}
+
+TEST_F(MulticastMDUserApiThreaded, ReceiverMadeForANameServersFrontStartsAtOnce) {
+  f.Release();
+  CLoopbackListener nameServer;
+  f.api = CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), true, true);
+  f.api->RegisterSpi(&spi);
+  std::string location = nameServer.Location();
+  f.api->RegisterNameServer(&location[0]);
+  f.api->Init();
+  EXPECT_EQ(static_cast<CQuarnQbncUserApiImplBase*>(f.api)->GetMulticastMDUserApi(), nullptr);
+  // The front arrives with the reply, after Init: its receiver is made then.
+  int exchange = nameServer.Accept();
+  ASSERT_GE(exchange, 0);
+  ASSERT_TRUE(WriteLoopbackFrontReply(exchange, f.front.GetPort()));
+  ASSERT_TRUE(spi.WaitFor("OnFrontConnected") && f.front.WaitForAccepted(1));
+  ASSERT_TRUE(f.front.SendPackage(GroupInfo(sender.Group())));
+  EXPECT_TRUE(WaitReady(1));
+  close(exchange);
 }
 
 // In a namespace of its own: loopback and a veth pair, the session on the

@@ -16,6 +16,7 @@
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
 #include "support/Deadline.h"
+#include "userapi/DialogRecords.h"
 #include "userapi/QbncResponseTable.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 #include "userapi/SlotSpi.h"
@@ -29,40 +30,10 @@ const int kOnFrontConnected = 0;
 const int kOnRspUserLogin = 4;
 const int kOnRspError = 226;
 
-// Deterministic stream bytes for a record: the same seed gives the same
-// record, different seeds differ in every byte.
-std::string RecordStream(const CFieldDescribe* describe, int seed) {
-  std::string stream(static_cast<size_t>(describe->StreamSize), '\0');
-  for (size_t i = 0; i < stream.size(); i++) stream[i] = static_cast<char>((seed * 31 + static_cast<int>(i) * 7) % 251 + 1);
-  return stream;
-}
-
-std::string RspInfoStream(int errorId, const std::string& message) {
-  CQBNRspInfoField info;
-  memset(&info, 0, sizeof(info));
-  info.ErrorID = errorId;
-  snprintf(info.ErrorMsg, sizeof(info.ErrorMsg), "%s", message.c_str());
-  std::string stream(static_cast<size_t>(CQBNRspInfoField::m_Describe.StreamSize), '\0');
-  CQBNRspInfoField::m_Describe.StructToStream(reinterpret_cast<char*>(&info), &stream[0]);
-  return stream;
-}
-
-std::string FieldOf(const CFieldDescribe* describe, const std::string& stream) {
-  return front::Field(describe->FieldID, stream);
-}
-
-std::string RspInfoField(int errorId, const std::string& message) {
-  return FieldOf(&CQBNRspInfoField::m_Describe, RspInfoStream(errorId, message));
-}
-
-// The record a callback received, encoded again with the descriptor of the
-// records that were sent.
-std::string Reencoded(const CFieldDescribe* describe, const TSpiCall& call) {
-  std::string record = call.record;
-  std::string stream(static_cast<size_t>(describe->StreamSize), '\0');
-  describe->StructToStream(&record[0], &stream[0]);
-  return stream;
-}
+using dialogrecords::FieldOf;
+using dialogrecords::RecordStream;
+using dialogrecords::Reencoded;
+using dialogrecords::RspInfoField;
 
 char HexDigit(unsigned v) { return "0123456789abcdef"[v & 15]; }
 
@@ -88,14 +59,7 @@ class ResponseDispatchThreaded : public ::testing::Test {
 
   // A package on the dialog series, numbered in turn.
   void SendDialog(unsigned int tid, const std::string& body, char chain, int requestId) {
-    front::TPackage package;
-    package.series = 1;
-    package.number = ++m_nDialogNumber;
-    package.tid = tid;
-    package.chain = static_cast<uint8_t>(chain);
-    package.requestId = static_cast<uint32_t>(requestId);
-    package.body = body;
-    ASSERT_TRUE(m_fixture.front.SendPackage(package));
+    ASSERT_TRUE(m_fixture.front.SendPackage(dialogrecords::DialogPackage(++m_nDialogNumber, tid, body, chain, requestId)));
   }
 
   // An error response with this request id, and the wait for it: every

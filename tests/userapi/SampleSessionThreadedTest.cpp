@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/DemoFront.h"
+#include "userapi/DemoSession.h"
 #include "userapi/QbncResponseTable.h"
 #include "userapi/SlotSpi.h"
 
@@ -18,27 +19,8 @@ using namespace ZVKGlobal;
 
 namespace {
 
-template <size_t N>
-void Text(char (&target)[N], const char* text) {
-  snprintf(target, N, "%s", text);
-}
-
-const TSpiCall* Find(const std::vector<TSpiCall>& calls, const char* callback, size_t nth = 0) {
-  int slot = QbncCallbackSlot(callback);
-  for (const TSpiCall& call : calls) {
-    if (call.slot != slot) continue;
-    if (nth-- == 0) return &call;
-  }
-  return nullptr;
-}
-
-template <class TRecord>
-TRecord RecordOf(const TSpiCall& call) {
-  TRecord record;
-  memset(&record, 0, sizeof(record));
-  memcpy(&record, call.record.data(), std::min(sizeof(record), call.record.size()));
-  return record;
-}
+using demosession::Find;
+using demosession::RecordOf;
 
 class SampleSessionThreaded : public ::testing::Test {
  protected:
@@ -63,21 +45,12 @@ class SampleSessionThreaded : public ::testing::Test {
 
   // The result of the request: 0 queued, -1 the session is gone.
   int Authenticate(const char* code) {
-    CQuarnQbncReqAuthenticateField request;
-    memset(&request, 0, sizeof(request));
-    Text(request.BrokerID, "9999");
-    Text(request.UserID, "demo");
-    Text(request.UserProductInfo, "sample");
-    Text(request.AuthCode, code);
+    CQuarnQbncReqAuthenticateField request = demosession::AuthenticateRequest("sample", code);
     return m_pApi->ReqAuthenticate(&request, 1);
   }
 
   int Login() {
-    CQuarnQbncReqUserLoginField request;
-    memset(&request, 0, sizeof(request));
-    Text(request.BrokerID, "9999");
-    Text(request.UserID, "demo");
-    Text(request.Password, "secret");
+    CQuarnQbncReqUserLoginField request = demosession::LoginRequest();
     return m_pApi->ReqUserLogin(&request, 2);
   }
 
@@ -110,9 +83,7 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
   CQuarnQbncQryInstrumentField query;
   memset(&query, 0, sizeof(query));
   ASSERT_EQ(m_pApi->ReqQryInstrument(&query, 3), 0);
-  ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& calls) {
-    return Find(calls, "OnRspQryInstrument", 1) != nullptr;
-  }));
+  ASSERT_TRUE(demosession::WaitForNth(m_spi, "OnRspQryInstrument", 1));
   calls = m_spi.Calls();
   const TSpiCall* first = Find(calls, "OnRspQryInstrument", 0);
   const TSpiCall* second = Find(calls, "OnRspQryInstrument", 1);
@@ -122,17 +93,9 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
   EXPECT_TRUE(second->isLast);
   EXPECT_EQ(second->requestId, 3);
 
-  CQuarnQbncInputOrderField order;
-  memset(&order, 0, sizeof(order));
-  Text(order.BrokerID, "9999");
-  Text(order.InvestorID, "demo");
-  Text(order.InstrumentID, "qb2701");
-  Text(order.OrderRef, "7");
-  order.Direction = '0';
-  order.LimitPrice = 4321.5;
-  order.VolumeTotalOriginal = 2;
+  CQuarnQbncInputOrderField order = demosession::OrderRequest();
   ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
-  ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
+  ASSERT_TRUE(demosession::WaitForNth(m_spi, "OnRtnOrder"));
   calls = m_spi.Calls();
   const TSpiCall* response = Find(calls, "OnRspOrderInsert");
   ASSERT_NE(response, nullptr);

@@ -19,6 +19,8 @@
 #include "support/DemoFront.h"
 #include "support/TestFront.h"
 #include "userapi/ApiOnFront.h"
+#include "userapi/DemoSession.h"
+#include "userapi/DialogRecords.h"
 #include "userapi/QuarnQbncTraderApiImpl.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 #include "userapi/ResponseCases.h"
@@ -28,26 +30,12 @@ using namespace ZVKGlobal;
 
 namespace {
 
-template <size_t N>
-void Text(char (&target)[N], const char* text) {
-  snprintf(target, N, "%s", text);
-}
-
-template <class TRecord>
-TRecord RecordOf(const TSpiCall& call) {
-  TRecord record;
-  memset(&record, 0, sizeof(record));
-  memcpy(&record, call.record.data(), std::min(sizeof(record), call.record.size()));
-  return record;
-}
-
-const TSpiCall* Find(const std::vector<TSpiCall>& calls, int slot, size_t nth = 0) {
-  for (const TSpiCall& call : calls) {
-    if (call.slot != slot) continue;
-    if (nth-- == 0) return &call;
-  }
-  return nullptr;
-}
+using demosession::Find;
+using demosession::RecordOf;
+using dialogrecords::FieldOf;
+using dialogrecords::RecordStream;
+using dialogrecords::Reencoded;
+using dialogrecords::RspInfoField;
 
 // Until done() holds, checked every millisecond; false when the time ran
 // out. For what only the library's threads change and nothing announces.
@@ -73,33 +61,6 @@ enum {
   kOnRspError = 33,
   kOnRtnOrder = 34
 };
-
-std::string RecordStream(const CFieldDescribe* describe, int seed) {
-  std::string stream(static_cast<size_t>(describe->StreamSize), '\0');
-  for (size_t i = 0; i < stream.size(); i++) stream[i] = static_cast<char>((seed * 31 + static_cast<int>(i) * 7) % 251 + 1);
-  return stream;
-}
-
-std::string FieldOf(const CFieldDescribe* describe, const std::string& stream) {
-  return front::Field(describe->FieldID, stream);
-}
-
-std::string RspInfoField(int errorId, const char* message) {
-  CQBNRspInfoField info;
-  memset(&info, 0, sizeof(info));
-  info.ErrorID = errorId;
-  snprintf(info.ErrorMsg, sizeof(info.ErrorMsg), "%s", message);
-  std::string stream(static_cast<size_t>(CQBNRspInfoField::m_Describe.StreamSize), '\0');
-  CQBNRspInfoField::m_Describe.StructToStream(reinterpret_cast<char*>(&info), &stream[0]);
-  return FieldOf(&CQBNRspInfoField::m_Describe, stream);
-}
-
-std::string Reencoded(const CFieldDescribe* describe, const TSpiCall& call) {
-  std::string record = call.record;
-  std::string stream(static_cast<size_t>(describe->StreamSize), '\0');
-  describe->StructToStream(&record[0], &stream[0]);
-  return stream;
-}
 
 const TResponseCase* CaseOf(unsigned int tid) {
   for (const TResponseCase& c : kResponseCases)
@@ -145,14 +106,7 @@ class TraderApiThreaded : public ::testing::Test {
 
   // A package of the dialog series, numbered in turn.
   void SendDialog(unsigned int tid, const std::string& body, char chain, int requestId) {
-    front::TPackage package;
-    package.series = 1;
-    package.number = ++m_nDialogNumber;
-    package.tid = tid;
-    package.chain = static_cast<uint8_t>(chain);
-    package.requestId = static_cast<uint32_t>(requestId);
-    package.body = body;
-    ASSERT_TRUE(m_front.SendPackage(package));
+    ASSERT_TRUE(m_front.SendPackage(dialogrecords::DialogPackage(++m_nDialogNumber, tid, body, chain, requestId)));
   }
 
   // An error response with this request id, and the wait for it on spi:
@@ -174,12 +128,7 @@ TEST_F(TraderApiThreaded, RunsTheDemoSession) {
   Create();
   Start(demo.Front(), &m_spi);
 
-  CQuarnQbncReqAuthenticateField authenticate;
-  memset(&authenticate, 0, sizeof(authenticate));
-  Text(authenticate.BrokerID, "9999");
-  Text(authenticate.UserID, "demo");
-  Text(authenticate.UserProductInfo, "sample");
-  Text(authenticate.AuthCode, "QBNCDEMOAUTHCODE");
+  CQuarnQbncReqAuthenticateField authenticate = demosession::AuthenticateRequest("sample", "QBNCDEMOAUTHCODE");
   ASSERT_EQ(m_pApi->ReqAuthenticate(&authenticate, 1), 0);
   ASSERT_TRUE(m_spi.WaitForCall(kOnRspAuthenticate, 1));
   std::vector<TSpiCall> calls = m_spi.Calls();
@@ -187,11 +136,7 @@ TEST_F(TraderApiThreaded, RunsTheDemoSession) {
   ASSERT_TRUE(authenticated->hasRspInfo);
   EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
 
-  CQuarnQbncReqUserLoginField login;
-  memset(&login, 0, sizeof(login));
-  Text(login.BrokerID, "9999");
-  Text(login.UserID, "demo");
-  Text(login.Password, "secret");
+  CQuarnQbncReqUserLoginField login = demosession::LoginRequest();
   ASSERT_EQ(m_pApi->ReqUserLogin(&login, 2), 0);
   ASSERT_TRUE(m_spi.WaitForCall(kOnRspUserLogin, 2));
   calls = m_spi.Calls();
@@ -204,8 +149,7 @@ TEST_F(TraderApiThreaded, RunsTheDemoSession) {
   CQuarnQbncQryInstrumentField query;
   memset(&query, 0, sizeof(query));
   ASSERT_EQ(m_pApi->ReqQryInstrument(&query, 3), 0);
-  ASSERT_TRUE(m_spi.WaitFor(
-      [](const std::vector<TSpiCall>& calls) { return Find(calls, kOnRspQryInstrument, 1) != nullptr; }));
+  ASSERT_TRUE(demosession::WaitForNth(m_spi, kOnRspQryInstrument, 1));
   calls = m_spi.Calls();
   EXPECT_STREQ(RecordOf<CQuarnQbncInstrumentField>(*Find(calls, kOnRspQryInstrument, 0)).InstrumentID, "qb2701");
   const TSpiCall* second = Find(calls, kOnRspQryInstrument, 1);
@@ -213,15 +157,7 @@ TEST_F(TraderApiThreaded, RunsTheDemoSession) {
   EXPECT_TRUE(second->isLast);
   EXPECT_EQ(second->requestId, 3);
 
-  CQuarnQbncInputOrderField order;
-  memset(&order, 0, sizeof(order));
-  Text(order.BrokerID, "9999");
-  Text(order.InvestorID, "demo");
-  Text(order.InstrumentID, "qb2701");
-  Text(order.OrderRef, "7");
-  order.Direction = '0';
-  order.LimitPrice = 4321.5;
-  order.VolumeTotalOriginal = 2;
+  CQuarnQbncInputOrderField order = demosession::OrderRequest();
   ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
   ASSERT_TRUE(m_spi.WaitFor([](const std::vector<TSpiCall>& all) {
     return Find(all, kOnRspOrderInsert) != nullptr && Find(all, kOnRtnOrder) != nullptr;

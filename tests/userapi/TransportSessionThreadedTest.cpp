@@ -26,6 +26,7 @@
 #include "support/SocksPeers.h"
 #include "support/TestCertificates.h"
 #include "support/TlsPeer.h"
+#include "userapi/DemoSession.h"
 #include "userapi/QbncResponseTable.h"
 #include "userapi/SlotSpi.h"
 
@@ -33,18 +34,7 @@ using namespace ZVKGlobal;
 
 namespace {
 
-template <size_t N>
-void Text(char (&target)[N], const char* text) {
-  snprintf(target, N, "%s", text);
-}
-
-const TSpiCall* Find(const std::vector<TSpiCall>& calls, const char* callback) {
-  int slot = QbncCallbackSlot(callback);
-  for (const TSpiCall& call : calls) {
-    if (call.slot == slot) return &call;
-  }
-  return nullptr;
-}
+using demosession::Find;
 
 std::string ProxiedLocation(const char* type, int frontPort, int proxyPort, const std::string& credentials = "") {
   return std::string(type) + "://127.0.0.1:" + std::to_string(frontPort) + "/" +
@@ -87,12 +77,7 @@ class TransportSessionThreaded : public testing::Test {
     m_pApi->Init();
     ASSERT_TRUE(spi.WaitForCall(QbncCallbackSlot("OnFrontConnected")));
 
-    CQuarnQbncReqAuthenticateField authenticate;
-    memset(&authenticate, 0, sizeof(authenticate));
-    Text(authenticate.BrokerID, "9999");
-    Text(authenticate.UserID, "demo");
-    Text(authenticate.UserProductInfo, "transport");
-    Text(authenticate.AuthCode, "QBNCDEMOAUTHCODE");
+    CQuarnQbncReqAuthenticateField authenticate = demosession::AuthenticateRequest("transport", "QBNCDEMOAUTHCODE");
     ASSERT_EQ(m_pApi->ReqAuthenticate(&authenticate, 1), 0);
     ASSERT_TRUE(spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
     std::vector<TSpiCall> calls = spi.Calls();
@@ -100,26 +85,14 @@ class TransportSessionThreaded : public testing::Test {
     ASSERT_NE(answered, nullptr);
     EXPECT_EQ(answered->errorId, 0) << answered->errorMsg;
 
-    CQuarnQbncReqUserLoginField login;
-    memset(&login, 0, sizeof(login));
-    Text(login.BrokerID, "9999");
-    Text(login.UserID, "demo");
-    Text(login.Password, "secret");
+    CQuarnQbncReqUserLoginField login = demosession::LoginRequest();
     ASSERT_EQ(m_pApi->ReqUserLogin(&login, 2), 0);
     ASSERT_TRUE(spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
     EXPECT_STREQ(m_pApi->GetTradingDay(), "20261215");
 
-    CQuarnQbncInputOrderField order;
-    memset(&order, 0, sizeof(order));
-    Text(order.BrokerID, "9999");
-    Text(order.InvestorID, "demo");
-    Text(order.InstrumentID, "qb2701");
-    Text(order.OrderRef, "7");
-    order.Direction = '0';
-    order.LimitPrice = 4321.5;
-    order.VolumeTotalOriginal = 2;
+    CQuarnQbncInputOrderField order = demosession::OrderRequest();
     ASSERT_EQ(m_pApi->ReqOrderInsert(&order, 4), 0);
-    ASSERT_TRUE(spi.WaitFor([](const std::vector<TSpiCall>& all) { return Find(all, "OnRtnOrder") != nullptr; }));
+    ASSERT_TRUE(demosession::WaitForNth(spi, "OnRtnOrder"));
     calls = spi.Calls();
     const TSpiCall* response = Find(calls, "OnRspOrderInsert");
     ASSERT_NE(response, nullptr);

@@ -268,10 +268,7 @@ TEST(UdpMDReceiverThreaded, ReceiverMadeForANameServersFrontStartsAtOnce) {
   // The front arrives with the reply, after Init: its receiver is made then.
   int exchange = nameServer.Accept();
   ASSERT_GE(exchange, 0);
-  int port = f.front.GetPort();
-  const unsigned char reply[] = {1, 1, 127, 0, 0, 1, static_cast<unsigned char>(port & 0xff),
-                                 static_cast<unsigned char>(port >> 8)};
-  ASSERT_TRUE(WriteAll(exchange, reply, sizeof(reply)));
+  ASSERT_TRUE(WriteLoopbackFrontReply(exchange, f.front.GetPort()));
   ASSERT_TRUE(f.spi.WaitFor("OnFrontConnected"));
   ASSERT_TRUE(f.front.WaitForAccepted(1));
   ASSERT_TRUE(f.front.SendPackage(LoginResponse(8)));
