@@ -6,6 +6,11 @@
 // percentile of both and their ratios, and the program ends with the
 // minimum, median and maximum of the ratios over the runs.
 //
+// The application waits for its answer in one of two ways, and each pair
+// compares rounds that wait alike: spinning for a while before it sleeps
+// (on the callback's counter, or on non-blocking reads of the socket), or
+// sleeping at once (on a condition variable, or in a blocking read).
+//
 // The front serves the library lean (blocking reads, nothing recorded, the
 // answer prepared once and only renumbered), as the raw peer does: what is
 // compared is the library's work, not the fixture's.
@@ -18,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -59,7 +65,10 @@ struct TRun {
   TLatency library;
   TLatency raw;
 };
-std::vector<TRun> g_runs;
+// How the application waits for its answer.
+enum TWait { kSpinThenSleep, kSleep, kWaits };
+const char* const kWaitNames[kWaits] = {"spin, then sleep", "sleep at once"};
+std::vector<TRun> g_runs[kWaits];
 
 TLatency Measure(std::vector<double>& samples) {
   std::sort(samples.begin(), samples.end());
@@ -90,9 +99,9 @@ class CRoundTripSpi : public CQuarnQbncUserSpi {
     }
   }
   // Until expected responses have come; false at the deadline.
-  bool WaitFor(int expected, TClock::time_point deadline) {
+  bool WaitFor(int expected, TClock::time_point deadline, TWait wait) {
     TClock::time_point spinUntil = TClock::now() + kSpin;
-    for (;;) {
+    while (wait == kSpinThenSleep) {
       for (int i = 0; i < 64; i++) {
         if (responses.load() >= expected) return true;
       }
@@ -210,13 +219,13 @@ class CLibraryRounds {
     }
     return true;
   }
-  bool Round() {
+  bool Round(TWait wait) {
     m_nExpected++;
     if (m_api->ReqOrderInsert(&m_order, m_nExpected) != 0) {
       error = "ReqOrderInsert refused the request";
       return false;
     }
-    if (!m_spi.WaitFor(m_nExpected, TClock::now() + std::chrono::seconds(5))) {
+    if (!m_spi.WaitFor(m_nExpected, TClock::now() + std::chrono::seconds(5), wait)) {
       error = "an order insert was not answered";
       return false;
     }
@@ -291,8 +300,21 @@ class CRawRounds {
     if (m_server >= 0) close(m_server);
   }
   bool Connected() const { return m_server >= 0; }
-  bool Round() {
-    return WriteAll(m_client, m_request.data(), m_request.size()) && ReadAll(m_client, &m_in[0], m_in.size());
+  bool Round(TWait wait) {
+    if (!WriteAll(m_client, m_request.data(), m_request.size())) return false;
+    size_t have = 0;
+    if (wait == kSpinThenSleep) {
+      TClock::time_point spinUntil = TClock::now() + kSpin;
+      while (have < m_in.size() && TClock::now() <= spinUntil) {
+        ssize_t n = recv(m_client, &m_in[have], m_in.size() - have, MSG_DONTWAIT);
+        if (n > 0) {
+          have += static_cast<size_t>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          return false;
+        }
+      }
+    }
+    return ReadAll(m_client, &m_in[have], m_in.size() - have);
   }
 
  private:
@@ -308,18 +330,20 @@ double Micros(TClock::time_point start) {
   return std::chrono::duration<double, std::micro>(TClock::now() - start).count();
 }
 
-// One iteration: a library round and a raw round, their order swapped
-// every iteration.
+// One iteration: a library round and a raw round of each way of waiting,
+// the four in an order that turns by one every iteration.
 void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
   char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
   if (mkdtemp(directory) == nullptr) {
     state.SkipWithError("mkdtemp failed");
     return;
   }
-  std::vector<double> library;
-  std::vector<double> raw;
-  library.reserve(kRoundTrips);
-  raw.reserve(kRoundTrips);
+  std::vector<double> library[kWaits];
+  std::vector<double> raw[kWaits];
+  for (int w = 0; w < kWaits; w++) {
+    library[w].reserve(kRoundTrips);
+    raw[w].reserve(kRoundTrips);
+  }
   const char* error = nullptr;
   {
     CLibraryRounds libraryRounds(std::string(directory) + "/");
@@ -327,23 +351,29 @@ void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
     if (!rawRounds.Connected()) error = "no loopback connection";
     if (error == nullptr && !libraryRounds.WaitConnected()) error = "the library did not connect";
     for (int i = 0; i < kWarmUp && error == nullptr; i++) {
-      if (!libraryRounds.Round()) error = libraryRounds.error;
-      if (error == nullptr && !rawRounds.Round()) error = "the ping-pong broke off";
+      TWait wait = static_cast<TWait>(i % kWaits);
+      if (!libraryRounds.Round(wait)) error = libraryRounds.error;
+      if (error == nullptr && !rawRounds.Round(wait)) error = "the ping-pong broke off";
     }
-    bool libraryFirst = true;
+    // Even kinds are library rounds, odd ones raw rounds; kind / 2 is the
+    // way of waiting.
+    const int kKinds = 2 * kWaits;
+    int first = 0;
     for (auto _ : state) {
       if (error != nullptr) break;
-      for (int k = 0; k < 2 && error == nullptr; k++) {
+      for (int k = 0; k < kKinds && error == nullptr; k++) {
+        int kind = (first + k) % kKinds;
+        TWait wait = static_cast<TWait>(kind / 2);
         auto start = TClock::now();
-        if (libraryFirst == (k == 0)) {
-          if (!libraryRounds.Round()) error = libraryRounds.error;
-          library.push_back(Micros(start));
+        if (kind % 2 == 0) {
+          if (!libraryRounds.Round(wait)) error = libraryRounds.error;
+          library[wait].push_back(Micros(start));
         } else {
-          if (!rawRounds.Round()) error = "the ping-pong broke off";
-          raw.push_back(Micros(start));
+          if (!rawRounds.Round(wait)) error = "the ping-pong broke off";
+          raw[wait].push_back(Micros(start));
         }
       }
-      libraryFirst = !libraryFirst;
+      first = (first + 1) % kKinds;
     }
   }
   std::string command = "rm -rf '" + std::string(directory) + "'";
@@ -352,14 +382,18 @@ void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
     state.SkipWithError(error);
     return;
   }
-  TRun run{Measure(library), Measure(raw)};
-  g_runs.push_back(run);
-  state.counters["lib_median_us"] = run.library.median;
-  state.counters["lib_p99_us"] = run.library.p99;
-  state.counters["raw_median_us"] = run.raw.median;
-  state.counters["raw_p99_us"] = run.raw.p99;
-  state.counters["median_ratio"] = run.library.median / run.raw.median;
-  state.counters["p99_ratio"] = run.library.p99 / run.raw.p99;
+  const char* const prefix[kWaits] = {"spin_", "sleep_"};
+  for (int w = 0; w < kWaits; w++) {
+    TRun run{Measure(library[w]), Measure(raw[w])};
+    g_runs[w].push_back(run);
+    std::string p = prefix[w];
+    state.counters[p + "lib_median_us"] = run.library.median;
+    state.counters[p + "lib_p99_us"] = run.library.p99;
+    state.counters[p + "raw_median_us"] = run.raw.median;
+    state.counters[p + "raw_p99_us"] = run.raw.p99;
+    state.counters[p + "median_ratio"] = run.library.median / run.raw.median;
+    state.counters[p + "p99_ratio"] = run.library.p99 / run.raw.p99;
+  }
 }
 BENCHMARK(BM_RoundTripLibraryAgainstRaw)
     ->Iterations(kRoundTrips)
@@ -369,9 +403,9 @@ BENCHMARK(BM_RoundTripLibraryAgainstRaw)
 
 // Minimum, median and maximum of one figure over the runs.
 template <typename TFigure>
-void PrintSpread(const char* name, TFigure figure, const char* unit) {
+void PrintSpread(const std::vector<TRun>& runs, const char* name, TFigure figure, const char* unit) {
   std::vector<double> values;
-  for (const TRun& run : g_runs) values.push_back(figure(run));
+  for (const TRun& run : runs) values.push_back(figure(run));
   std::sort(values.begin(), values.end());
   printf("  %-22s min %7.2f%s  median %7.2f%s  max %7.2f%s\n", name, values.front(), unit, values[values.size() / 2],
          unit, values.back(), unit);
@@ -555,25 +589,30 @@ BENCHMARK(BM_RawTlsPingPong)->Iterations(kRoundTrips)->UseRealTime()->Unit(bench
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  if (!g_runs.empty()) {
+  if (!g_runs[0].empty()) {
     printf("round trip of %zu bytes out, %zu back, %d rounds of each kind per run, interleaved\n", RequestBytes(),
            ResponseBytes(), kRoundTrips);
-    for (size_t i = 0; i < g_runs.size(); i++) {
-      const TRun& r = g_runs[i];
+  }
+  for (int w = 0; w < kWaits; w++) {
+    const std::vector<TRun>& runs = g_runs[w];
+    if (runs.empty()) continue;
+    printf("the application waits: %s\n", kWaitNames[w]);
+    for (size_t i = 0; i < runs.size(); i++) {
+      const TRun& r = runs[i];
       printf("run %zu: library median %.1f us, p99 %.1f us; raw TCP median %.1f us, p99 %.1f us; "
              "ratios median %.2fx, p99 %.2fx\n",
              i + 1, r.library.median, r.library.p99, r.raw.median, r.raw.p99, r.library.median / r.raw.median,
              r.library.p99 / r.raw.p99);
     }
-    printf("over %zu runs:\n", g_runs.size());
-    PrintSpread("library median", [](const TRun& r) { return r.library.median; }, " us");
-    PrintSpread("library p99", [](const TRun& r) { return r.library.p99; }, " us");
-    PrintSpread("raw TCP median", [](const TRun& r) { return r.raw.median; }, " us");
-    PrintSpread("raw TCP p99", [](const TRun& r) { return r.raw.p99; }, " us");
-    PrintSpread("median ratio", [](const TRun& r) { return r.library.median / r.raw.median; }, "x");
-    PrintSpread("p99 ratio", [](const TRun& r) { return r.library.p99 / r.raw.p99; }, "x");
-    printf("goals: median ratio within 1.2x, p99 ratio within 2.5x\n");
+    printf("over %zu runs:\n", runs.size());
+    PrintSpread(runs, "library median", [](const TRun& r) { return r.library.median; }, " us");
+    PrintSpread(runs, "library p99", [](const TRun& r) { return r.library.p99; }, " us");
+    PrintSpread(runs, "raw TCP median", [](const TRun& r) { return r.raw.median; }, " us");
+    PrintSpread(runs, "raw TCP p99", [](const TRun& r) { return r.raw.p99; }, " us");
+    PrintSpread(runs, "median ratio", [](const TRun& r) { return r.library.median / r.raw.median; }, "x");
+    PrintSpread(runs, "p99 ratio", [](const TRun& r) { return r.library.p99 / r.raw.p99; }, "x");
   }
+  if (!g_runs[0].empty()) printf("goals: median ratio within 1.2x, p99 ratio within 2.5x\n");
   auto libraryTls = g_latencies.find("library tls");
   auto rawTls = g_latencies.find("raw tls");
   if (libraryTls != g_latencies.end() && rawTls != g_latencies.end() && rawTls->second.median > 0 &&

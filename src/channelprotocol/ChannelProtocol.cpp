@@ -24,10 +24,12 @@ int CChannelPackage::GetActiveID() { return 0; }
 
 int CChannelPackage::ValidPackage() { return Length(); }
 
-int CChannelPackage::ReadFromChannel(CChannel* channel) {
+int CChannelPackage::ReadFromChannel(CChannel* channel, int* asked) {
   char* start = GetPackageBuffer()->Data();
+  if (asked != nullptr) *asked = 0;
   if (channel->GetType() != CT_STREAM) {
     SetData(start, 0);
+    if (asked != nullptr) *asked = m_nSize;
     int n = channel->Read(m_nSize, start);
     if (n > 0) SetData(start, n);
     return n;
@@ -39,6 +41,7 @@ int CChannelPackage::ReadFromChannel(CChannel* channel) {
   // no further byte could ever arrive. That ends the session as a read
   // failure whatever a transport would make of a read of 0 bytes.
   if (kept >= m_nSize) return -1;
+  if (asked != nullptr) *asked = m_nSize - kept;
   int n = channel->Read(m_nSize - kept, start + kept);
   if (n > 0) SetData(start, kept + n);
   return n;
@@ -59,7 +62,8 @@ int CChannelProtocol::HandleInput() {
   // Bytes a transport holds (decrypted TLS records) raise no readiness on
   // the socket: go on while there are any, each pass takes some of them.
   for (int pass = 0; pass < kReadPasses || m_pChannel->HasPendingInput(); pass++) {
-    int n = m_recvPackage.ReadFromChannel(m_pChannel);
+    int asked = 0;
+    int n = m_recvPackage.ReadFromChannel(m_pChannel, &asked);
     if (n < 0) {
       NotifyError(EVENT_CHANNEL_READ_ERROR, 0, this);
       return -1;
@@ -67,11 +71,16 @@ int CChannelProtocol::HandleInput() {
     // A read that finds nothing ends the pass: what arrives later makes the
     // next poll report the socket again. Only the first read offers what it
     // holds even when nothing new came: a frame refused earlier may be
-    // taken now.
+    // taken now. A socket that gave less than it was asked for has nothing
+    // more, so the read that would find that out is left out.
     bool drained = n == 0 && !m_pChannel->HasPendingInput();
     if (drained && pass > 0) break;
     int result = Pop(&m_recvPackage);
     if (result != 0 || drained) return result;
+    if (n < asked && m_pChannel->GetType() == CT_STREAM && m_pChannel->ShortReadDrains() &&
+        !m_pChannel->HasPendingInput()) {
+      return 0;
+    }
   }
   return 0;
 }

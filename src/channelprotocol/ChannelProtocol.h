@@ -26,8 +26,9 @@ class CChannelPackage : public CPackage {
   int ValidPackage() override;
   // Reads from the channel behind the bytes not yet consumed (a stream) or
   // in place of them (a datagram). The result of the channel's Read; -1
-  // when a stream buffer is full of unconsumed bytes.
-  int ReadFromChannel(CChannel* channel);
+  // when a stream buffer is full of unconsumed bytes. `asked`, when given,
+  // receives the number of bytes the read was offered room for.
+  int ReadFromChannel(CChannel* channel, int* asked = nullptr);
 
  private:
   int m_nSize;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "event/EventHandler.h"
+#include "utility/Logger.h"
 
 namespace {
 constexpr int kEventQueueSlots = 2048;
@@ -143,12 +144,17 @@ void CEventDispatcher::Run() {
   m_lock.Lock();
   m_bRunning = true;
   m_lock.UnLock();
+  // Lines logged during a pass reach standard output at its end, after
+  // the callbacks of the pass.
+  CStdLogger::DeferFlushes(true);
   while (m_bRunning) {
     DispatchIOs();
     ReadClock();
     m_pTimerQueue->Expire(GetMilliClock());
     DeliverEvents();
+    CStdLogger::FlushDeferred();
   }
+  CStdLogger::DeferFlushes(false);
 }
 
 void CEventDispatcher::DeliverEvents() {

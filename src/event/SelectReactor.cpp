@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utility/Logger.h"
+
 namespace {
 
 // What select() would count as readable or writable.
@@ -57,6 +59,8 @@ void CSelectReactor::DispatchIOs() {
   // The wake descriptor goes behind the sorted handlers' entries.
   if (GetWakeId() >= 0) m_fds.push_back(pollfd{GetWakeId(), POLLIN, 0});
 
+  // What publishing logged goes out before the wait.
+  CStdLogger::FlushDeferred();
   int n = poll(m_fds.empty() ? nullptr : m_fds.data(), m_fds.size(), kWaitMs);
   ReadClock();
   if (n <= 0) return;

@@ -83,6 +83,8 @@ int CChannel::GetSelectId() { return m_nId; }
 
 bool CChannel::HasPendingInput() { return false; }
 
+bool CChannel::ShortReadDrains() { return false; }
+
 void CChannel::WriteLog(int type, const char* data, int length) {
   if (m_pLogFile == nullptr) return;
   struct timeval now;

@@ -31,6 +31,9 @@ class CChannel {
   bool CheckConnection();
   // Bytes the transport already holds, which no poll of the socket shows.
   virtual bool HasPendingInput();
+  // Whether a read that gave fewer bytes than asked for left nothing
+  // behind, so that the next read would find nothing.
+  virtual bool ShortReadDrains();
   // Null removes the log; a file gets a record with the remote name first.
   void SetLogFile(FILE* file);
   FILE* GetLogFile() const { return m_pLogFile; }

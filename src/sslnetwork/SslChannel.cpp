@@ -22,6 +22,8 @@ bool CSslChannel::HasPendingInput() {
   return m_pSSL != nullptr && SSL_pending(m_pSSL) > 0;
 }
 
+bool CSslChannel::ShortReadDrains() { return false; }
+
 int CSslChannel::ReadImp(int size, char* buffer) {
   if (size <= 0) return 0;
   std::lock_guard<std::mutex> guard(m_lock);

@@ -19,6 +19,8 @@ class CSslChannel : public CTcpChannel {
   ~CSslChannel() override;
 
   bool HasPendingInput() override;
+  // A read gives one record's bytes while later records may wait.
+  bool ShortReadDrains() override;
 
  protected:
   int ReadImp(int size, char* buffer) override;

@@ -42,6 +42,8 @@ int CTcpChannel::WriteImp(int length, char* data) {
   return -1;
 }
 
+bool CTcpChannel::ShortReadDrains() { return true; }
+
 bool CTcpChannel::AvailableImp() { return true; }
 
 bool CTcpChannel::DisconnectImp() {

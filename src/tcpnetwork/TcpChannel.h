@@ -13,6 +13,8 @@ class CTcpChannel : public CChannel {
   // The peer's dotted IPv4 address, or "" when unknown. The text lives in a
   // per-thread buffer that the next call on the same thread overwrites.
   const char* GetRemoteName() override;
+  // A stream socket's read takes everything it holds, up to the size.
+  bool ShortReadDrains() override;
 
  protected:
   int ReadImp(int size, char* buffer) override;

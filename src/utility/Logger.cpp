@@ -1,7 +1,14 @@
 #include "utility/Logger.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+thread_local bool t_bDeferFlushes = false;
+thread_local bool t_bFlushPending = false;
+}  // namespace
 
 bool UseProcessLog = true;
 bool UseNetExceptionLog = true;
@@ -60,6 +67,26 @@ void CStdLogger::output(int level, const char* format, ...) {
 void CStdLogger::voutput(int, const char* format, va_list args) {
   pthread_mutex_lock(&m_lock);
   vfprintf(stdout, format, args);
-  fflush(stdout);
+  if (t_bDeferFlushes) {
+    t_bFlushPending = true;
+  } else {
+    fflush(stdout);
+  }
   pthread_mutex_unlock(&m_lock);
+}
+
+void CStdLogger::DeferFlushes(bool defer) {
+  if (!defer) FlushDeferred();
+  // Someone may be watching a terminal line by line.
+  t_bDeferFlushes = defer && isatty(STDOUT_FILENO) != 1;
+}
+
+void CStdLogger::FlushDeferred() {
+  if (!t_bFlushPending) return;
+  t_bFlushPending = false;
+  // The stream's own lock is enough: a flush never splits a line that
+  // another thread is formatting. Not the logger's mutex, which a reactor
+  // thread left detached at release could otherwise take while the
+  // process is already destroying it.
+  fflush(stdout);
 }

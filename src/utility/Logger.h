@@ -29,7 +29,13 @@ class CLogger {
   friend class CStdLogger;
 };
 
-// The one logger of the process: standard output, one writer at a time.
+// The one logger of the process: standard output, one writer at a time,
+// each line flushed as it is written. A thread that defers its flushes (a
+// reactor: a package's line must not stand between the package and its
+// callback) leaves its lines in the stream's buffer until it calls
+// FlushDeferred, which reactors do before they wait again. A thread that
+// starts deferring while standard output is a terminal flushes line by
+// line all the same.
 class CStdLogger : public CLogger {
  public:
   CStdLogger();
@@ -38,6 +44,11 @@ class CStdLogger : public CLogger {
   using CLogger::output;
   void output(int level, const char* format, ...) override __attribute__((format(printf, 3, 4)));
   void voutput(int level, const char* format, va_list args) override;
+
+  // For the calling thread only; stopping flushes what was deferred.
+  static void DeferFlushes(bool defer);
+  // Flushes what the calling thread left in the buffer, if anything.
+  static void FlushDeferred();
 
   static CStdLogger m_stdLogger;
 

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/Deadline.h"
 #include "support/Loopback.h"
 #include "support/ScriptedChannel.h"
 #include "tcpnetwork/TcpChannel.h"
@@ -242,6 +246,54 @@ TEST_F(SessionTest, AReadPassEndsAtTheFirstEmptyReadAndTakesEveryChunkBeforeIt) 
     delete upper;
     delete m_session;
     m_session = nullptr;
+  }
+}
+
+// A TCP channel that counts its reads.
+class CCountingTcpChannel : public CTcpChannel {
+ public:
+  explicit CCountingTcpChannel(int fd) : CTcpChannel(fd) {}
+  int reads = 0;
+
+ protected:
+  int ReadImp(int size, char* buffer) override {
+    reads++;
+    return CTcpChannel::ReadImp(size, buffer);
+  }
+};
+
+// On a socket, a read that gives less than there was room for took all
+// there was: the pass ends without a read that would find nothing. A full
+// read goes on.
+TEST(SessionSocketReadTest, AShortReadOfASocketEndsThePass) {
+  struct TCase {
+    int sent;
+    int readsInPass;
+  };
+  const int kBuffer = 64;
+  const TCase cases[] = {{10, 1}, {kBuffer, 2}, {kBuffer + 36, 2}, {2 * kBuffer + 1, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sent);
+    TLoopbackPair pair = MakeLoopbackPair();
+    ASSERT_GE(pair.server, 0);
+    CCountingTcpChannel* channel = new CCountingTcpChannel(pair.client);
+    CSession session(nullptr, channel, kBuffer);
+    CUpperLayer upper(session.GetChannelProtocol());
+    std::string sent = Bytes(c.sent, c.sent);
+    ASSERT_TRUE(WriteAll(pair.server, sent.data(), sent.size()));
+    // Every byte is in the socket before the pass.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      int queued = 0;
+      ASSERT_EQ(ioctl(pair.client, FIONREAD, &queued), 0);
+      if (queued >= c.sent) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(session.HandleInput(), 0);
+    EXPECT_EQ(channel->reads, c.readsInPass);
+    EXPECT_EQ(upper.taken, sent);
+    close(pair.server);
   }
 }
 

@@ -10,8 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include <stdio_ext.h>
+
+#include <chrono>
+
 #include "event/EventHandler.h"
 #include "event/Mutex.h"
+#include "support/Deadline.h"
+#include "support/StdoutRedirect.h"
+#include "utility/Logger.h"
 
 namespace {
 
@@ -42,6 +49,47 @@ class RecordingReactor : public CSelectReactor {
   }
   std::vector<int> seen;
 };
+
+// Logs a line and notes what the file held right after it.
+class LoggingHandler : public CEventHandler {
+ public:
+  LoggingHandler(CReactor* reactor, int file) : CEventHandler(reactor), m_nFile(file) {}
+  int HandleEvent(int, unsigned int, void*) override {
+    CLogger::GetInstance()->output(7, "%s", "from the reactor\n");
+    heldInPass = FileContents(m_nFile);
+    return 0;
+  }
+  std::string heldInPass = "unset";
+
+ private:
+  int m_nFile;
+};
+
+// A line logged on the reactor thread reaches standard output when the
+// pass is over, not while the pass goes on.
+TEST(ReactorThreaded, LinesOfAPassReachStandardOutputAtItsEnd) {
+  if (__flbf(stdout) != 0) GTEST_SKIP() << "standard output is line-buffered";
+  int file = AnonymousFile();
+  ASSERT_GE(file, 0);
+  std::string written;
+  std::string heldInPass;
+  {
+    CStdoutTo redirect(file);
+    CSelectReactor reactor;
+    LoggingHandler handler(&reactor, file);
+    ASSERT_TRUE(reactor.Create());
+    ASSERT_TRUE(handler.PostEvent(100, 0, nullptr));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (FileContents(file).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    written = FileContents(file);
+    reactor.Stop(0);
+    EXPECT_TRUE(reactor.Join());
+    heldInPass = handler.heldInPass;
+  }
+  close(file);
+  EXPECT_EQ(written, "from the reactor\n");
+  EXPECT_EQ(heldInPass, "");
+}
 
 TEST(ReactorThreaded, PostSendFromOtherThreadsAndStop) {
   RecordingReactor reactor;

@@ -116,10 +116,10 @@ TRequester MakeRequester(int t) {
   r.query = t % 2 == 1;
   memset(&r.order, 0, sizeof(r.order));
   memset(&r.qry, 0, sizeof(r.qry));
-  snprintf(r.order.InvestorID, sizeof(r.order.InvestorID), "inv%d", t);
+  snprintf(r.order.InvestorID, sizeof(r.order.InvestorID), "inv%d", t % 1000);
   r.order.LimitPrice = 100.5 + t;
   r.order.VolumeTotalOriginal = t + 1;
-  snprintf(r.qry.InvestorID, sizeof(r.qry.InvestorID), "qry%d", t);
+  snprintf(r.qry.InvestorID, sizeof(r.qry.InvestorID), "qry%d", t % 1000);
   if (r.query) {
     r.field = front::RecordField(CQBNQryOrderField::m_Describe, &r.qry);
   } else {
