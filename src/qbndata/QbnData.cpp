@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "qbndata/QbnCodec.h"
+#include "qbndata/QbnCopyRule.h"
 
 // Each public twin has exactly the layout of its record, member by member,
 // so a byte copy of the one is a valid value of the other.
@@ -94,14 +95,10 @@ inline void CopyMember(char& target, const char& source) { target = source; }
 
 template <size_t N>
 void CopyMember(char (&target)[N], const char (&source)[N]) {
-  size_t i = 0;
-  for (; i + 1 < N && source[i] != '\0'; i++) target[i] = source[i];
-  for (; i < N; i++) target[i] = '\0';
+  QbnCopyText(target, source);
 }
 
-inline void CopyMember(double& target, const double& source) {
-  target = (source > -1e-9 && source < 1e-9) ? 0.0 : source;
-}
+inline void CopyMember(double& target, const double& source) { target = QbnCopyDouble(source); }
 
 template <class T>
 void CopyMember(T& target, const T& source) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qbndata/QbnCopyRule.h"
 #include "userapi/QuarnDepthMarketDataMerge.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 
@@ -22,14 +23,10 @@ void AssignMember(T& target, const T& source) {
 
 template <size_t N>
 void AssignMember(char (&target)[N], const char (&source)[N]) {
-  size_t i = 0;
-  for (; i + 1 < N && source[i] != '\0'; i++) target[i] = source[i];
-  for (; i < N; i++) target[i] = '\0';
+  QbnCopyText(target, source);
 }
 
-inline void AssignMember(double& target, const double& source) {
-  target = (source > -1e-9 && source < 1e-9) ? 0.0 : source;
-}
+inline void AssignMember(double& target, const double& source) { target = QbnCopyDouble(source); }
 
 // A double price into a scaled one, truncated toward zero; values that no
 // 64-bit integer holds (NaN, beyond the range) become 0.

@@ -6,7 +6,9 @@
 #define QBNC_USERAPI_QUARNTOPICMARKETDATASTORAGE_H
 
 #include <cstring>
+#include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "datastruct/Index.h"
 #include "qbndata/QbnData.h"
@@ -134,7 +136,8 @@ class CStorage {
 };
 
 // Both caches are keyed by (SequenceSeries, InstrumentID); every store
-// writes series 0. Find and FindOrCreate do the lookup every caller makes.
+// writes series 0. Find and FindOrCreate do the lookup every caller makes;
+// beside the ordered index a hash of the same key serves them.
 template <class T>
 class CQuarnTopicStorage : public CStorage<T> {
  public:
@@ -149,32 +152,85 @@ class CQuarnTopicStorage : public CStorage<T> {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
 
+  // Stores a copy as the base does, and enters it in the hash: the first
+  // record of a key is the one found, as in the index.
+  T* AppendData(const T& record) {
+    T* stored = CStorage<T>::AppendData(record);
+    if ((m_nHashed + 1) * 2 > m_slots.size()) Rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
+    InsertHashed(stored);
+    return stored;
+  }
+  void Clear() {
+    CStorage<T>::Clear();
+    std::vector<T*>().swap(m_slots);
+    m_nHashed = 0;
+  }
+
   // The cached record of the instrument (its first 30 characters), or NULL.
-  // Like every use of the store, under its owner's lock: the key is kept.
+  // Like every use of the store, under its owner's lock. Found through the
+  // hash: the index's tree walk costs a string compare per level, on every
+  // notice.
   T* Find(const char* instrumentId) {
-    MakeKey(instrumentId);
-    CIndexNode* node = this->m_pIndexes[0]->searchFirstEqual(&m_key);
-    return node != nullptr ? static_cast<T*>(node->pObject) : nullptr;
+    if (m_slots.empty()) return nullptr;
+    if (instrumentId == nullptr) instrumentId = "";
+    size_t length = strnlen(instrumentId, 30);
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = HashOf(0, instrumentId, length) & mask;; i = (i + 1) & mask) {
+      T* slot = m_slots[i];
+      if (slot == nullptr) return nullptr;
+      if (slot->SequenceSeries == 0 && memcmp(slot->InstrumentID, instrumentId, length) == 0 &&
+          slot->InstrumentID[length] == '\0') {
+        return slot;
+      }
+    }
   }
   // The cached record, or a new one that is all zero but its key.
   T* FindOrCreate(const char* instrumentId) {
-    MakeKey(instrumentId);
-    CIndexNode* node = this->m_pIndexes[0]->searchFirstEqual(&m_key);
-    if (node != nullptr) return static_cast<T*>(node->pObject);
+    if (T* found = Find(instrumentId)) return found;
     T record;
-    memcpy(record.InstrumentID, m_key.InstrumentID, sizeof(record.InstrumentID));
-    return this->AppendData(record);
+    if (instrumentId != nullptr) memcpy(record.InstrumentID, instrumentId, strnlen(instrumentId, 30));
+    return AppendData(record);
   }
 
  private:
-  // Only the series and the instrument take part in a compare.
-  void MakeKey(const char* instrumentId) {
-    m_key.SequenceSeries = 0;
-    memset(m_key.InstrumentID, 0, sizeof(m_key.InstrumentID));
-    if (instrumentId != nullptr) memcpy(m_key.InstrumentID, instrumentId, strnlen(instrumentId, 30));
+  // FNV-1a over the series and the text of the key.
+  static size_t HashOf(unsigned short series, const char* text, size_t length) {
+    uint64_t h = 14695981039346656037ull;
+    h = (h ^ (series & 0xFF)) * 1099511628211ull;
+    h = (h ^ (series >> 8)) * 1099511628211ull;
+    for (size_t i = 0; i < length; i++) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  // A stored record's text is cut and terminated by the copy rule.
+  static size_t HashOfRecord(const T* record) {
+    return HashOf(record->SequenceSeries, record->InstrumentID, strnlen(record->InstrumentID, 30));
+  }
+  void InsertHashed(T* record) {
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = HashOfRecord(record) & mask;; i = (i + 1) & mask) {
+      T* slot = m_slots[i];
+      if (slot == nullptr) {
+        m_slots[i] = record;
+        m_nHashed++;
+        return;
+      }
+      if (slot->SequenceSeries == record->SequenceSeries && strcmp(slot->InstrumentID, record->InstrumentID) == 0) {
+        return;
+      }
+    }
+  }
+  void Rehash(size_t size) {
+    std::vector<T*> old(size, nullptr);
+    old.swap(m_slots);
+    m_nHashed = 0;
+    for (T* record : old) {
+      if (record != nullptr) InsertHashed(record);
+    }
   }
 
-  T m_key;
+  // Open addressing, a power of two of slots, at most half in use.
+  std::vector<T*> m_slots;
+  size_t m_nHashed = 0;
 };
 
 class CQuarnTopicDepthMarketDataStorage : public CQuarnTopicStorage<CQuarnTopicDepthMarketDataField> {};

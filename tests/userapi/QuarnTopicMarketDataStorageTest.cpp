@@ -114,6 +114,22 @@ TEST(QuarnTopicMarketDataStorage, ClearForgetsRecordsAndKeepsItsIndex) {
   EXPECT_EQ(storage.Find("IF2409"), again);
 }
 
+TEST(QuarnTopicMarketDataStorage, FindTakesSeriesZeroAndTheFirstOfAKey) {
+  CQuarnTopicDepthMarketDataStorage storage;
+  CQuarnTopicDepthMarketDataField other = Depth("IF2409");
+  other.SequenceSeries = 1;
+  storage.AppendData(other);
+  EXPECT_EQ(storage.Find("IF2409"), nullptr);
+  CQuarnTopicDepthMarketDataField* first = storage.AppendData(Depth("IF2409"));
+  storage.AppendData(Depth("IF2409"));
+  EXPECT_EQ(storage.Find("IF2409"), first);
+  EXPECT_EQ(storage.FindOrCreate("IF2409"), first);
+  EXPECT_EQ(storage.Find("IF240"), nullptr);
+  EXPECT_EQ(storage.Find("IF24090"), nullptr);
+  EXPECT_EQ(storage.Find(""), nullptr);
+  EXPECT_EQ(storage.GetCount(), 3u);
+}
+
 TEST(QuarnTopicMarketDataStorage, RecordsKeepTheirAddressesAsTheStoreGrows) {
   CQuarnTopicDepthMarketDataStorage storage;
   std::vector<CQuarnTopicDepthMarketDataField*> first;
