@@ -12,10 +12,6 @@ CPackageBuffer::~CPackageBuffer() {
   if (m_bOwns) delete[] m_pData;
 }
 
-void CPackageBuffer::Release() {
-  if (--m_nRefCount <= 0) delete this;
-}
-
 CPackage::CPackage()
     : m_pPackageBuffer(nullptr), m_pHead(nullptr), m_pTail(nullptr), m_nRefCount(1), m_nReserve(0) {}
 
@@ -26,13 +22,6 @@ int CPackage::GetActiveID() { return 0; }
 int CPackage::ValidPackage() { return Length(); }
 
 int CPackage::MakePackage() { return 0; }
-
-void CPackage::ReleaseBuffer() {
-  if (m_pPackageBuffer != nullptr) {
-    m_pPackageBuffer->Release();
-    m_pPackageBuffer = nullptr;
-  }
-}
 
 char* CPackage::BufferEnd() const {
   return m_pPackageBuffer == nullptr ? nullptr : m_pPackageBuffer->Data() + m_pPackageBuffer->Length();
@@ -75,13 +64,6 @@ char* CPackage::Push(int n) {
   return m_pHead;
 }
 
-char* CPackage::Pop(int n) {
-  if (n < 0 || n > Length()) return nullptr;
-  char* old = m_pHead;
-  m_pHead += n;
-  return old;
-}
-
 void CPackage::SetData(char* data, int length) {
   m_pHead = data;
   m_pTail = data + length;
@@ -93,23 +75,6 @@ void CPackage::AttachBuffer(CPackageBuffer* buffer) {
   m_pPackageBuffer = buffer;
   m_pHead = buffer->Data();
   m_pTail = buffer->Data() + buffer->Length();
-}
-
-void CPackage::BufAddRef(CPackage* other) {
-  if (other == this) return;
-  CPackageBuffer* buffer = other->m_pPackageBuffer;
-  if (buffer != nullptr) buffer->AddRef();
-  ReleaseBuffer();
-  m_pPackageBuffer = buffer;
-  m_pHead = other->m_pHead;
-  m_pTail = other->m_pTail;
-}
-
-CPackageBuffer* CPackage::BufRelease() {
-  CPackageBuffer* released = m_pPackageBuffer;
-  ReleaseBuffer();
-  m_pHead = m_pTail = nullptr;
-  return released;
 }
 
 void CPackage::DupPackageBuffer(CPackage* other) {

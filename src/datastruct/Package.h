@@ -84,4 +84,40 @@ class CPackage {
   int m_nReserve;
 };
 
+// Inline: every layer takes and drops a reference for every frame it passes.
+inline void CPackageBuffer::Release() {
+  if (--m_nRefCount <= 0) delete this;
+}
+
+inline void CPackage::ReleaseBuffer() {
+  if (m_pPackageBuffer != nullptr) {
+    m_pPackageBuffer->Release();
+    m_pPackageBuffer = nullptr;
+  }
+}
+
+inline char* CPackage::Pop(int n) {
+  if (n < 0 || n > Length()) return nullptr;
+  char* old = m_pHead;
+  m_pHead += n;
+  return old;
+}
+
+inline void CPackage::BufAddRef(CPackage* other) {
+  if (other == this) return;
+  CPackageBuffer* buffer = other->m_pPackageBuffer;
+  if (buffer != nullptr) buffer->AddRef();
+  ReleaseBuffer();
+  m_pPackageBuffer = buffer;
+  m_pHead = other->m_pHead;
+  m_pTail = other->m_pTail;
+}
+
+inline CPackageBuffer* CPackage::BufRelease() {
+  CPackageBuffer* released = m_pPackageBuffer;
+  ReleaseBuffer();
+  m_pHead = m_pTail = nullptr;
+  return released;
+}
+
 #endif

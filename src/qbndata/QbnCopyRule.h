@@ -20,20 +20,16 @@ inline void QbnCopyText(char (&target)[N], const char (&source)[N]) {
   words[kWords - 1] = 0;
   memcpy(words, source, N);
   reinterpret_cast<unsigned char*>(words)[N - 1] = 0;
-  bool ended = false;
+  // All ones until the terminator has been met, then zero.
+  uint64_t open = ~0ull;
   for (size_t k = 0; k < kWords; k++) {
-    if (ended) {
-      words[k] = 0;
-      continue;
-    }
     uint64_t w = words[k];
-    // The lowest flagged byte is the word's first zero byte.
+    // The lowest flagged byte is the word's first zero byte; the mask keeps
+    // the bytes below it (all of them when there is none).
     uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-    if (zero != 0) {
-      unsigned kept = static_cast<unsigned>(__builtin_ctzll(zero)) / 8;
-      words[k] = kept == 0 ? 0 : w & ((1ull << (8 * kept)) - 1);
-      ended = true;
-    }
+    uint64_t below = ((zero & (0 - zero)) >> 7) - 1;
+    words[k] = w & below & open;
+    open &= 0 - static_cast<uint64_t>(zero == 0);
   }
   memcpy(target, words, N);
 #else

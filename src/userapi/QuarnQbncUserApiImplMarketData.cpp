@@ -3,6 +3,7 @@
 // the re-subscription that ends a resynchronisation.
 #include <cstring>
 
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
@@ -73,7 +74,7 @@ void CQuarnQbncUserApiImpl::SendMarketData() {
 void CQuarnQbncUserApiImpl::OnRtnDepthMarketData(CQBNCPackage* package, unsigned short series) {
   CQBNDepthMarketDataField record;
   memset(&record, 0, sizeof(record));
-  for (CNamedFieldIterator it(package->Address(), package->GetTail(), &CQBNDepthMarketDataField::m_Describe);
+  for (CRecordFieldIterator<CQBNDepthMarketDataField> it(package->Address(), package->GetTail());
        !it.IsEnd(); it.Next()) {
     it.Retrieve(&record);
     CQuarnQbncUserApiImplBase::OnRtnDepthMarketData(&record, series);
@@ -90,7 +91,7 @@ void CQuarnQbncUserApiImpl::OnRtnDepthMarketData(CQBNCPackage* package, unsigned
 void CQuarnQbncUserApiImpl::OnRtnCmplDepthMarketData(CQBNCPackage* package, unsigned short series) {
   CQBNCmplDepthMarketDataField record;
   memset(&record, 0, sizeof(record));
-  for (CNamedFieldIterator it(package->Address(), package->GetTail(), &CQBNCmplDepthMarketDataField::m_Describe);
+  for (CRecordFieldIterator<CQBNCmplDepthMarketDataField> it(package->Address(), package->GetTail());
        !it.IsEnd(); it.Next()) {
     it.Retrieve(&record);
     CQuarnQbncUserApiImplBase::OnRtnCmplDepthMarketData(&record, series);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qbndata/QbnCodec.h"
 #include "qbndata/QbnCopyRule.h"
 #include "userapi/QuarnDepthMarketDataMerge.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
@@ -89,9 +90,9 @@ inline void AssignMember(long long& target, const double& source) {
 // overwrite cached values with a value the front never sent.
 template <class TPiece, class T>
 bool ApplyPiece(const CFieldTypeIterator& it, T* target) {
-  if (static_cast<int>(it.GetFieldLength()) < TPiece::m_Describe.StreamSize) return false;
+  if (static_cast<int>(it.GetFieldLength()) < TQbnCodec<TPiece>::kStreamSize) return false;
   TPiece piece;
-  it.Retrieve(&TPiece::m_Describe, &piece);
+  TQbnCodec<TPiece>::Decode(reinterpret_cast<char*>(&piece), it.GetFieldBody());
   AssignPiece(target, &piece);
   return true;
 }
@@ -118,8 +119,7 @@ void ApplyCmplCachePiece(const CFieldTypeIterator& it, CQBNCmplDepthMarketDataFi
 // The package's first header piece of full length.
 template <class THeader>
 bool FindHeader(CQBNCPackage* package, THeader* header) {
-  for (CNamedFieldIterator it(package->Address(), package->GetTail(), &THeader::m_Describe); !it.IsEnd();
-       it.Next()) {
+  for (CRecordFieldIterator<THeader> it(package->Address(), package->GetTail()); !it.IsEnd(); it.Next()) {
     if (static_cast<int>(it.GetFieldLength()) < THeader::m_Describe.StreamSize) continue;
     it.Retrieve(header);
     return true;
