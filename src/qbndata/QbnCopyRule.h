@@ -22,6 +22,11 @@ inline void QbnCopyText(char (&target)[N], const char (&source)[N]) {
   reinterpret_cast<unsigned char*>(words)[N - 1] = 0;
   // All ones until the terminator has been met, then zero.
   uint64_t open = ~0ull;
+#if defined(__clang__)
+#pragma unroll
+#else
+#pragma GCC unroll 16
+#endif
   for (size_t k = 0; k < kWords; k++) {
     uint64_t w = words[k];
     // The lowest flagged byte is the word's first zero byte; the mask keeps
