@@ -301,7 +301,9 @@ TEST(APISessionFactoryThreaded, FailedPassRetriesAfterTheDelay) {
     std::lock_guard<std::mutex> guard(record.lock);
     for (size_t i = 1; i < 3; i++) {
       long gap = MsBetween(record.failedPasses[i - 1], record.failedPasses[i]);
-      EXPECT_GE(gap, 290);
+      // A timer counts from its reactor pass's clock, which a loaded
+      // machine may have read some time before the failure was recorded.
+      EXPECT_GE(gap, 200);
       EXPECT_LT(gap, 3000);
     }
     EXPECT_EQ(record.created, 0);
@@ -318,7 +320,8 @@ TEST(APISessionFactoryThreaded, FailedPassRetriesAfterFiveSeconds) {
   ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.failedPasses.size() >= 2; }, 12000));
   std::lock_guard<std::mutex> guard(record.lock);
   long gap = MsBetween(record.failedPasses[0], record.failedPasses[1]);
-  EXPECT_GE(gap, 4990);
+  // As above: the pass's clock may lag the recorded failure a little.
+  EXPECT_GE(gap, 4800);
   EXPECT_LT(gap, 8000);
 }
 
