@@ -178,7 +178,6 @@ void CQuarnQbncUserApiImplBase::OnRtnCmplDepthMarketData(CQBNCmplDepthMarketData
   // Re-bases the sequence and ends a resynchronisation.
   CopyRecord(cached, record);
   cached->IsResyncPending = 0;
-  cached->IsSequenceKnown = 1;
 }
 
 // Conflation maps.
@@ -253,7 +252,7 @@ void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage* packa
   {
     CLockGuard<CMutex> guard(m_lockMarketData);
     CQuarnTopicCmplDepthMarketDataField* cached = m_CmplDepthMarketDataStorage.Find(header.InstrumentID);
-    if (cached != nullptr && cached->IsSequenceKnown) {
+    if (cached != nullptr) {
       // In 64 bits: the next of the largest number is no int.
       long long next = static_cast<long long>(cached->MDSequenceNum) + 1;
       if (header.MDSequenceNum < next) return;
@@ -267,7 +266,6 @@ void CQuarnQbncUserApiImplBase::OnIntlRtnCmplDepthMarketData(CQBNCPackage* packa
     }
     if (cached == nullptr) cached = m_CmplDepthMarketDataStorage.FindOrCreate(header.InstrumentID);
     AssignPiece(cached, &header);
-    cached->IsSequenceKnown = 1;
     ApplyPieces<CQBNMarketDataUpdateTimeCmplField>(package, static_cast<CQBNCmplDepthMarketDataField*>(cached),
                                                    ApplyCmplPiece);
     if (m_pSpi.load() == nullptr || m_bMarketDataTime.load()) {
@@ -335,14 +333,14 @@ void CQuarnQbncUserApiImplBase::ResetMarketDataOnSessionLoss() {
   {
     CLockGuard<CMutex> guard(m_lockMarketData);
     m_DepthMarketDataStorage.Clear();
-    // No instrument stays in resynchronisation, no answer of the lost
-    // session is awaited, and a front that restarted its numbering is
-    // followed from its next update.
+    // No instrument stays in resynchronisation and no answer of the lost
+    // session is awaited. The sequence numbers stay: an update missed
+    // while the session was down shows as a gap, and only a whole record
+    // re-bases an instrument.
     for (size_t i = 0; i < m_CmplDepthMarketDataStorage.GetCount(); i++) {
       CQuarnTopicCmplDepthMarketDataField& record = m_CmplDepthMarketDataStorage.GetRecord(i);
       record.IsResyncPending = 0;
       record.ResyncAnswersAwaited = 0;
-      record.IsSequenceKnown = 0;
     }
   }
   ClearConflation();

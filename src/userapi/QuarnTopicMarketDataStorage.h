@@ -54,9 +54,6 @@ struct CQuarnTopicCmplDepthMarketDataField : CQBNCmplDepthMarketDataField {
   // Set once the gap unsubscribe went out; only a whole complete record
   // clears it.
   unsigned char IsResyncPending;
-  // Whether MDSequenceNum continues the front's current numbering: a lost
-  // session leaves it unknown, and the next update re-bases.
-  unsigned char IsSequenceKnown;
   // Unsubscribe answers owed to the engine's own gap unsubscribes.
   unsigned short ResyncAnswersAwaited;
 
@@ -69,7 +66,6 @@ struct CQuarnTopicCmplDepthMarketDataField : CQBNCmplDepthMarketDataField {
     CopyRecord(this, &other);
     SequenceSeries = other.SequenceSeries;
     IsResyncPending = other.IsResyncPending;
-    IsSequenceKnown = other.IsSequenceKnown;
     ResyncAnswersAwaited = other.ResyncAnswersAwaited;
     return *this;
   }

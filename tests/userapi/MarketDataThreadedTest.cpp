@@ -264,6 +264,14 @@ TEST_F(MarketDataThreaded, ComplexUpdatesFollowTheSequenceAndResynchronise) {
   ASSERT_TRUE(m_spi.WaitFor("cmpl IF2409", 2));
   EXPECT_EQ(m_spi.Cmpl().back().MDSequenceNum, 21);
   EXPECT_EQ(m_spi.Cmpl().back().LastPrice, 3800);
+
+  // The re-base ended the mark: the next gap unsubscribes again.
+  size_t unsubscribed = Sent(kReqUnSub, "IF2409").size();
+  Send(kIntlCmpl, CmplUpdate("IF2409", 23, 3900));
+  Drain();
+  SyncFront();
+  EXPECT_EQ(Sent(kReqUnSub, "IF2409").size(), unsubscribed + 1);
+  EXPECT_EQ(m_spi.Cmpl().size(), 2u);
 }
 
 TEST_F(MarketDataThreaded, TheLargestSequenceNumberHasNoNext) {
@@ -289,15 +297,18 @@ TEST_F(MarketDataThreaded, ResubscribesWithoutACallbackObject) {
   EXPECT_EQ(m_spi.Count("unsub AU2412"), 0u);
 }
 
-TEST_F(MarketDataThreaded, ALostSessionEndsResynchronisationAndEmptiesTheDepthCache) {
+TEST_F(MarketDataThreaded, ALostSessionKeepsTheNumberingAndEndsResynchronisation) {
   m_pApi->RegisterChannel(1000);
+  Send(kRtnCmpl, FieldOf(Cmpl("KE2409", 30)));
+  Send(kRtnCmpl, FieldOf(Cmpl("AU2412", 40)));
+  Send(kRtnCmpl, FieldOf(Cmpl("CU2501", 100)));
   Send(kRtnCmpl, FieldOf(Cmpl("IF2409", 100)));
-  Send(kRtnDepth, FieldOf(Depth("AU2412", 480.5)));
+  Send(kRtnDepth, FieldOf(Depth("ZN2501", 480.5)));
   Send(kIntlCmpl, CmplUpdate("IF2409", 105, 1));
   ASSERT_TRUE(WaitSent(kReqUnSub, "IF2409"));
   // A conflated record of the old session is never delivered.
   m_pApi->SetMarketDataTime(3600000);
-  Send(kRtnDepth, FieldOf(Depth("CU2501", 70000)));
+  Send(kRtnDepth, FieldOf(Depth("NI2501", 70000)));
   Drain();
 
   m_fixture.front.Close();
@@ -306,28 +317,51 @@ TEST_F(MarketDataThreaded, ALostSessionEndsResynchronisationAndEmptiesTheDepthCa
   m_pApi->UnSetMarketDataTime();
   m_spi.ClearRecords();
 
-  // The front restarted its numbering: the next update re-bases.
-  Send(kIntlCmpl, CmplUpdate("IF2409", 1, 3900));
-  ASSERT_TRUE(m_spi.WaitFor("cmpl IF2409"));
-  EXPECT_EQ(m_spi.Cmpl().back().MDSequenceNum, 1);
-  EXPECT_EQ(m_spi.Cmpl().back().LastPrice, 3900);
+  // Two updates of KE were missed while the session was down: a gap,
+  // dropped, with one unsubscribe.
+  Send(kIntlCmpl, CmplUpdate("KE2409", 33, 3300));
+  Send(kIntlCmpl, CmplUpdate("KE2409", 34, 3400));
+  // The next of the previous session's number carries on.
+  Send(kIntlCmpl, CmplUpdate("AU2412", 41, 4100));
+  // A numbering that restarted lower is old until a whole record comes.
+  Send(kIntlCmpl, CmplUpdate("CU2501", 1, 1));
+  Send(kIntlCmpl, CmplUpdate("CU2501", 2, 2));
+  // Pending when the session went: no mark is left, the next gap
+  // unsubscribes again.
+  Send(kIntlCmpl, CmplUpdate("IF2409", 107, 1));
+  Drain();
+  SyncFront();
+  std::vector<TSent> gap = Sent(kReqUnSub, "KE2409");
+  ASSERT_EQ(gap.size(), 1u);
+  EXPECT_STREQ(gap[0].instrument.ExchangeID, "CFFEX");
+  EXPECT_EQ(Sent(kReqUnSub, "IF2409").size(), 2u);
+  EXPECT_TRUE(Sent(kReqUnSub, "CU2501").empty());
+  std::vector<CQuarnQbncCmplDepthMarketDataField> applied = m_spi.Cmpl();
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_STREQ(applied[0].InstrumentID, "AU2412");
+  EXPECT_EQ(applied[0].MDSequenceNum, 41);
+  EXPECT_EQ(applied[0].LastPrice, 4100);
   // The complete record survived: its other members are still there.
-  EXPECT_STREQ(m_spi.Cmpl().back().ExchangeID, "CFFEX");
-  // No mark is left: the next gap unsubscribes again.
-  Send(kIntlCmpl, CmplUpdate("IF2409", 3, 1));
-  ASSERT_TRUE(WaitSent(kReqUnSub, "IF2409", 2));
+  EXPECT_STREQ(applied[0].ExchangeID, "CFFEX");
+
+  // A whole record re-bases the restarted numbering.
+  Send(kRtnCmpl, FieldOf(Cmpl("CU2501", 1)));
+  Send(kIntlCmpl, CmplUpdate("CU2501", 2, 3600));
+  ASSERT_TRUE(m_spi.WaitFor("cmpl CU2501"));
+  EXPECT_EQ(m_spi.Cmpl().back().MDSequenceNum, 2);
+  EXPECT_EQ(m_spi.Cmpl().back().LastPrice, 3600);
 
   // The depth cache is empty: an update starts from zero.
   auto header = Zero<CQBNMarketDataUpdateTimeField>();
-  strcpy(header.InstrumentID, "AU2412");
+  strcpy(header.InstrumentID, "ZN2501");
   Send(kIntlDepth, FieldOf(header));
-  ASSERT_TRUE(m_spi.WaitFor("depth AU2412"));
+  ASSERT_TRUE(m_spi.WaitFor("depth ZN2501"));
   EXPECT_EQ(m_spi.Depth().back().LastPrice, 0.0);
 
   m_pApi->SetMarketDataTime(3600000);
   m_pApi->TriggerMarketDataTimer();
   Drain();
-  EXPECT_EQ(m_spi.Count("depth CU2501"), 0u);
+  EXPECT_EQ(m_spi.Count("depth NI2501"), 0u);
 }
 
 TEST_F(MarketDataThreaded, DepthUpdatesApplyTheirPiecesOntoTheCachedRecord) {
