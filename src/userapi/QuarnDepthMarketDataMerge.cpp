@@ -121,7 +121,9 @@ void MergeCmplDepthMarketData(CQBNCmplDepthMarketDataField* out, const CQBNCmplD
   // Nothing outside the ten levels is ever addressed, whatever the front
   // says the depths are.
   int depth = Clamp(source.BookDepth, 0, kLevels);
-  int implied = Clamp(source.ImpliedDepth, 0, 2);
+  // Only 0 means no implied level: any other depth below 2 merges the
+  // first one.
+  int implied = source.ImpliedDepth;
   ask.Merge(depth, implied, source.ImplAskPrice1, source.ImplAskVolume1, source.ImplAskPrice2,
             source.ImplAskVolume2);
   bid.Merge(depth, implied, source.ImplBidPrice1, source.ImplBidVolume1, source.ImplBidPrice2,
