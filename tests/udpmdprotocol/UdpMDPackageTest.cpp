@@ -134,6 +134,91 @@ TEST(UdpMDPackageTest, DepthRecordRoundTripsThroughTheWriterAndTheReader) {
   EXPECT_EQ(untouched, 0x5A);
 }
 
+// The depth record's fields by their place in the record: every number
+// field holds its own place, so a member read from the wrong place shows.
+struct TDepthPlace {
+  int place;
+  double CQBNDepthMarketDataField::*price;
+  int CQBNDepthMarketDataField::*integer;
+};
+
+const TDepthPlace kDepthPlaces[] = {
+    {3, &CQBNDepthMarketDataField::LastPrice, nullptr},
+    {4, &CQBNDepthMarketDataField::PreSettlementPrice, nullptr},
+    {5, &CQBNDepthMarketDataField::PreClosePrice, nullptr},
+    {6, &CQBNDepthMarketDataField::PreOpenInterest, nullptr},
+    {7, &CQBNDepthMarketDataField::OpenPrice, nullptr},
+    {8, &CQBNDepthMarketDataField::HighestPrice, nullptr},
+    {9, &CQBNDepthMarketDataField::LowestPrice, nullptr},
+    {10, nullptr, &CQBNDepthMarketDataField::Volume},
+    {11, &CQBNDepthMarketDataField::Turnover, nullptr},
+    {12, &CQBNDepthMarketDataField::OpenInterest, nullptr},
+    {13, &CQBNDepthMarketDataField::ClosePrice, nullptr},
+    {14, &CQBNDepthMarketDataField::SettlementPrice, nullptr},
+    {16, nullptr, &CQBNDepthMarketDataField::UpdateMillisec},
+    {17, &CQBNDepthMarketDataField::BidPrice1, nullptr},
+    {18, nullptr, &CQBNDepthMarketDataField::BidVolume1},
+    {19, &CQBNDepthMarketDataField::AskPrice1, nullptr},
+    {20, nullptr, &CQBNDepthMarketDataField::AskVolume1},
+    {22, &CQBNDepthMarketDataField::UpperLimitPrice, nullptr},
+    {23, &CQBNDepthMarketDataField::LowerLimitPrice, nullptr},
+    {24, &CQBNDepthMarketDataField::PreDelta, nullptr},
+    {25, &CQBNDepthMarketDataField::CurrDelta, nullptr},
+};
+
+TEST(UdpMDPackageTest, DepthRecordFieldsStandInTheirPlaces) {
+  // Texts at 2, 15, 21 and 26; numbers everywhere else, the integers at
+  // 1, 10, 16, 18 and 20.
+  std::string literal = "`";
+  std::string written = "`";
+  for (int place = 1; place <= 26; place++) {
+    std::string field;
+    std::string asWritten;
+    switch (place) {
+      case 2: field = asWritten = "I2"; break;
+      case 15: field = asWritten = "T15"; break;
+      case 21: field = asWritten = "E21"; break;
+      case 26: field = asWritten = "D26"; break;
+      case 1: case 10: case 16: case 18: case 20:
+        field = asWritten = std::to_string(place);
+        break;
+      default:
+        field = std::to_string(place);
+        asWritten = field + ".000";
+        break;
+    }
+    literal += field + "^";
+    written += asWritten + "^";
+  }
+  literal += "~";
+  written += "~";
+
+  CRecord record(literal);
+  CQBNDepthMarketDataField read;
+  memset(&read, 0, sizeof(read));
+  unsigned int number = 0;
+  ASSERT_EQ(record->getMarketData(number, &read), 0);
+  EXPECT_EQ(number, 1u);
+  EXPECT_STREQ(read.InstrumentID, "I2");
+  EXPECT_STREQ(read.UpdateTime, "T15");
+  EXPECT_STREQ(read.ExchangeID, "E21");
+  EXPECT_STREQ(read.ActionDay, "D26");
+  for (const TDepthPlace& p : kDepthPlaces) {
+    SCOPED_TRACE(p.place);
+    if (p.price != nullptr) {
+      EXPECT_EQ(read.*p.price, p.place);
+    } else {
+      EXPECT_EQ(read.*p.integer, p.place);
+    }
+  }
+
+  // The writer puts every member back in its place.
+  CUdpMDPackage package;
+  package.ConstructAllocate(UDP_MD_PACKAGE_SIZE, 0);
+  ASSERT_GT(package.makeMarketData(1, &read), 0);
+  EXPECT_EQ(Written(package), written);
+}
+
 TEST(UdpMDPackageTest, ForQuoteRecordReadsItsSixTexts) {
   CRecord record("#20200102^X001^Q7^09:30:01^20200102^EX1^~");
   CQBNForQuoteRspField read;
