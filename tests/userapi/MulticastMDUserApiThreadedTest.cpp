@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -49,11 +50,14 @@ CQuarnQbncSpecificInstrumentField Instrument(const char* instrument) {
 class CMarketDataSpi : public CRecordingSpi {
  public:
   void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
+    depth++;
     Record(std::string("Depth ") + record->InstrumentID);
   }
   void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
     Record(std::string("ForQuote ") + record->ForQuoteSysID);
   }
+  // Depth records delivered, counted before they are recorded.
+  std::atomic<size_t> depth{0};
 };
 
 // A channel over a socket the test owns, for announcements made directly.
@@ -184,6 +188,60 @@ TEST_F(MulticastMDUserApiThreaded, AnnouncedGroupDeliversAsSubscribedUntilTheSes
   ASSERT_TRUE(sender.Send(DepthText("Y002", "EX1")));
   ASSERT_TRUE(spi.WaitFor("Depth Y002"));
   EXPECT_EQ(spi.Count("Depth X001"), 1u);
+}
+
+TEST_F(MulticastMDUserApiThreaded, AReadyGroupStaysOnItsInterface) {
+  receiver->SetInterfaces({"127.0.0.1", "127.0.0.2"});
+  // Long enough for the first datagram to beat the join's watchdog as a
+  // rule.
+  const int kJoinWaitMs = 250;
+  receiver->SetJoinTimes(kJoinWaitMs, 20);
+  ASSERT_TRUE(Start());
+  CQuarnQbncSpecificInstrumentField x = Instrument("X001");
+  EXPECT_EQ(f.api->SubscribeMarketData(&x, 1), 0);
+  ASSERT_TRUE(f.front.SendPackage(GroupInfo(sender.Group())));
+  ASSERT_TRUE(WaitReady(1));
+  // Whatever a slow start tried before the channel was ready, nothing
+  // more is tried once it is.
+  size_t joins = log.Count("Current Interface [");
+  // The group keeps sending past the watchdog's time; every record comes
+  // in on the same socket.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kJoinWaitMs);
+  size_t sent = 0;
+  do {
+    ASSERT_TRUE(sender.Send(DepthText("X001", "EX1")));
+    sent++;
+    ASSERT_TRUE(spi.WaitUntil([&] { return spi.depth.load() >= sent; })) << sent;
+  } while (std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(ReadyNotices(), 1u);
+  EXPECT_EQ(log.Count("Current Interface ["), joins) << log.Text();
+}
+
+TEST_F(MulticastMDUserApiThreaded, TcpUpdatesAndGroupRecordsOfOneInstrumentMeetInItsCachedRecord) {
+  ASSERT_TRUE(Start());
+  CQuarnQbncSpecificInstrumentField x = Instrument("X001");
+  EXPECT_EQ(f.api->SubscribeMarketData(&x, 1), 0);
+  ASSERT_TRUE(f.front.SendPackage(GroupInfo(sender.Group())));
+  ASSERT_TRUE(WaitReady(1));
+  CQBNMarketDataUpdateTimeField header;
+  memset(&header, 0, sizeof(header));
+  strcpy(header.InstrumentID, "X001");
+  strcpy(header.UpdateTime, "09:30:01");
+  CQBNMarketDataLastMatchField match;
+  memset(&match, 0, sizeof(match));
+  // Each round puts one update on each path, the API reactor's and the
+  // receiver's, and both are handled at once.
+  for (size_t round = 1; round <= 100; round++) {
+    match.LastPrice = 5000.0 + static_cast<double>(round);
+    front::TPackage update;
+    update.tid = 0xF103;
+    update.body = front::RecordField(CQBNMarketDataUpdateTimeField::m_Describe, &header) +
+                  front::RecordField(CQBNMarketDataLastMatchField::m_Describe, &match);
+    ASSERT_TRUE(f.front.SendPackage(update));
+    ASSERT_TRUE(sender.Send(DepthText("X001", "EX1", 6000.0 + static_cast<double>(round))));
+    ASSERT_TRUE(spi.WaitUntil([&] { return spi.depth.load() >= 2 * round; })) << round;
+  }
+  EXPECT_EQ(spi.Count("Depth X001"), 200u);
 }
 
 TEST_F(MulticastMDUserApiThreaded, SubscriptionsFilterEvenWithoutASession) {
