@@ -51,8 +51,8 @@ struct CQuarnTopicDepthMarketDataField : CQBNDepthMarketDataField {
 
 struct CQuarnTopicCmplDepthMarketDataField : CQBNCmplDepthMarketDataField {
   unsigned short SequenceSeries;
-  // Set once the gap unsubscribe went out; only a whole complete record
-  // clears it.
+  // Set once the gap unsubscribe went out; a whole complete record or a
+  // lost session clears it.
   unsigned char IsResyncPending;
   // Unsubscribe answers owed to the engine's own gap unsubscribes.
   unsigned short ResyncAnswersAwaited;
