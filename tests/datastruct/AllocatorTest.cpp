@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "datastruct/CConfig.h"
@@ -172,8 +173,10 @@ TEST(MemoryAllocator, SettingsFromTheCurrentConfiguration) {
   EXPECT_EQ(maxBlockCount, kDefaultMaxBlockCount);
 }
 
-// Segments under a key of the test's own, removed whatever happens. Only
-// the parent creates segments: death tests fork after set-up.
+// Segments under a key of the test's own, removed whatever happens: a
+// fatal stop of the test process itself (a set-up that fails where it
+// should not) aborts it before TearDown, so the abort removes them too.
+// Only the parent creates segments: death tests fork after set-up.
 class SharedMemoryArea : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,15 +185,30 @@ class SharedMemoryArea : public ::testing::Test {
     shmctl(probe, IPC_RMID, nullptr);
     key = FreeKey(0x51420000 + (getpid() & 0xfff) * 64);
     otherKey = FreeKey(key + 1);
+    s_owner = getpid();
+    s_keys[0] = key;
+    s_keys[1] = otherKey;
+    m_previousAbort = signal(SIGABRT, &RemoveOnAbort);
   }
   void TearDown() override {
-    for (key_t k : {key, otherKey}) {
+    if (key != 0) signal(SIGABRT, m_previousAbort);
+    RemoveSegments();
+    s_keys[0] = s_keys[1] = 0;
+    dwMemorySize = kDefaultMemorySize;
+    maxBlockCount = kDefaultMaxBlockCount;
+  }
+  static void RemoveSegments() {
+    for (key_t k : s_keys) {
       if (k == 0) continue;
       int id = shmget(k, 0, 0);
       if (id >= 0) shmctl(id, IPC_RMID, nullptr);
     }
-    dwMemorySize = kDefaultMemorySize;
-    maxBlockCount = kDefaultMaxBlockCount;
+  }
+  // Death-test children abort too; only the test process removes.
+  static void RemoveOnAbort(int) {
+    if (getpid() == s_owner) RemoveSegments();
+    signal(SIGABRT, SIG_DFL);
+    raise(SIGABRT);
   }
   static key_t FreeKey(key_t from) {
     for (key_t k = from;; k++) {
@@ -205,7 +223,13 @@ class SharedMemoryArea : public ::testing::Test {
 
   key_t key = 0;
   key_t otherKey = 0;
+  static pid_t s_owner;
+  static key_t s_keys[2];
+  sighandler_t m_previousAbort = SIG_DFL;
 };
+
+pid_t SharedMemoryArea::s_owner = 0;
+key_t SharedMemoryArea::s_keys[2] = {0, 0};
 
 TEST_F(SharedMemoryArea, DefaultKeyIsFifteen) {
   CShareMemoryAllocator allocator;
