@@ -40,7 +40,8 @@ int CQuarnQbncUserApiImplBase::ReqUserLogin(CQuarnQbncReqUserLoginField* record,
   memset(login.ClientIPAddress, 0, sizeof(login.ClientIPAddress));
   char mac[64];
   memset(mac, 0, sizeof(mac));
-  // No interface matched: the address goes out empty.
+  // When no interface matches, the buffer stays zeroed: the address goes
+  // out empty.
   GetEthernetMAC(mac);
   SetText(login.MacAddress, sizeof(login.MacAddress), mac);
   char protocol[sizeof(login.ProtocolInfo)];
