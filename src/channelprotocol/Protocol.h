@@ -56,6 +56,7 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
 
   // Receiver of frames that no upper layer claims.
   void RegisterUpperHandler(CProtocolCallback* callback) { m_pDefaultCallback = callback; }
+  CProtocolCallback* GetUpperHandler() const { return m_pDefaultCallback; }
   // The handler (the session) to which failures are reported as events.
   void RegisterErrorHandler(CEventHandler* handler) { m_pErrorHandler = handler; }
   CEventHandler* GetErrorHandler() const { return m_pErrorHandler; }

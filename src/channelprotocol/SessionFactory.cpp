@@ -43,8 +43,12 @@ int FailConnect(int fd, const char* text) {
 // Transports whose channel sits on a TCP connection to the server or its
 // proxy; only these can be connected without blocking here.
 bool IsStreamScheme(CServiceName* name) {
+  static const char* const kSchemes[] = {"tcp", "ssl", "socks4", "socks4a", "socks5"};
   const char* scheme = name->GetChannelName();
-  return strcmp(scheme, "tcp") == 0 || strcmp(scheme, "ssl") == 0 || strcmp(scheme, "socks") == 0;
+  for (const char* stream : kSchemes) {
+    if (strcmp(scheme, stream) == 0) return true;
+  }
+  return false;
 }
 
 struct TSyncChannel {
@@ -469,8 +473,9 @@ int CSessionFactory::HandleEvent(int eventId, unsigned int param, void* data) {
     case EVENT_SF_LISTENER_CONNECTED: {
       CChannel* channel = static_cast<CChannel*>(data);
       if (channel == nullptr) return -1;
-      // A session more only while one is still free.
-      if (GetSessionCount() < m_nMaxSession && m_bListenEnabled.load()) {
+      // Counted before the new one: at the maximum one more is still
+      // taken, the next is refused.
+      if (GetSessionCount() <= m_nMaxSession && m_bListenEnabled.load()) {
         return MakeSession(channel, param) != nullptr ? 0 : -1;
       }
       RefuseChannel(channel);

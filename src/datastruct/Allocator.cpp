@@ -124,7 +124,10 @@ void CNormalMemoryAllocator::init(bool reuse) {
 void CShareMemoryAllocator::init(bool reuse) {
   m_pMemory = nullptr;
   if (!reuse) {
-    m_shmId = shmget(m_key, dwMemorySize, IPC_CREAT | IPC_EXCL | 0600);
+    // An existing segment of the key (one left behind by a process that
+    // ended) is taken and set up afresh; one of another user is refused
+    // by its mode.
+    m_shmId = shmget(m_key, dwMemorySize, IPC_CREAT | 0600);
     if (m_shmId < 0) {
       perror("shmget");
     } else {

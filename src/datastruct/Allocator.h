@@ -96,9 +96,9 @@ class CShareMemoryAllocator : public CMemoryAllocator {
 
   explicit CShareMemoryAllocator(key_t key = kDefaultKey) : m_key(key), m_shmId(-1) {}
 
-  // Set-up creates a new segment readable by its owner only and refuses a
-  // key that is already in use rather than wiping another area. Reuse
-  // attaches the existing segment at the address the area was set up at.
+  // Set-up creates a segment readable by its owner only, or takes the
+  // existing one of the key and sets it up afresh. Reuse attaches the
+  // existing segment at the address the area was set up at.
   void init(bool reuse) override;
 
   key_t GetKey() const { return m_key; }

@@ -122,12 +122,12 @@ const char* CTime::LongToTime(unsigned seconds) {
 
 bool CTime::IsValid(const char* text) { return TimeToLong(text) != kInvalid; }
 
-CTime CTime::operator+(unsigned n) const {
-  if (!IsValid()) return *this;
-  return CTime((m_value % kSecondsPerDay + n % kSecondsPerDay) % kSecondsPerDay);
+CTime CTime::operator+(unsigned n) {
+  if (IsValid()) m_value = (m_value % kSecondsPerDay + n % kSecondsPerDay) % kSecondsPerDay;
+  return *this;
 }
 
-CTime CTime::operator-(unsigned n) const {
-  if (!IsValid()) return *this;
-  return CTime((m_value % kSecondsPerDay + kSecondsPerDay - n % kSecondsPerDay) % kSecondsPerDay);
+CTime CTime::operator-(unsigned n) {
+  if (IsValid()) m_value = (m_value % kSecondsPerDay + kSecondsPerDay - n % kSecondsPerDay) % kSecondsPerDay;
+  return *this;
 }

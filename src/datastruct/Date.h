@@ -69,10 +69,11 @@ class CTime {
   unsigned Minute() const { return m_value % 3600 / 60; }
   unsigned Second() const { return m_value % 60; }
 
-  // A new time n seconds later or earlier, wrapped around midnight into 0
-  // to 86399. This time is left as it is; an invalid time stays invalid.
-  CTime operator+(unsigned n) const;
-  CTime operator-(unsigned n) const;
+  // Moves this time n seconds later or earlier, wrapped around midnight
+  // into 0 to 86399, and gives a copy of it. An invalid time stays
+  // invalid.
+  CTime operator+(unsigned n);
+  CTime operator-(unsigned n);
   int operator-(const CTime& other) const { return static_cast<int>(m_value - other.m_value); }
   bool operator==(const CTime& other) const { return m_value == other.m_value; }
   bool operator==(const char* text) const { return m_value == TimeToLong(text); }

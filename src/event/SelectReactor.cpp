@@ -15,6 +15,8 @@ bool ByDescriptor(const pollfd& a, const pollfd& b) { return a.fd < b.fd; }
 
 }  // namespace
 
+CSocketInit _SOCKET_INIT;
+
 CSelectReactor::CSelectReactor() : m_nHandlerFds(0) {}
 
 CSelectReactor::~CSelectReactor() {}

@@ -26,4 +26,15 @@ class CSelectReactor : public CReactor {
   size_t m_nHandlerFds;
 };
 
+// The place for a socket library's start-up and clean-up on platforms that
+// need one; sockets here need neither, so both do nothing.
+class CSocketInit {
+ public:
+  CSocketInit() {}
+  ~CSocketInit() {}
+};
+
+// Made at load time with the reactor's set-up.
+extern CSocketInit _SOCKET_INIT;
+
 #endif

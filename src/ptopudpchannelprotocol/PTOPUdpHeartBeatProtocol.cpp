@@ -57,7 +57,8 @@ int CPTOPUdpHeartBeatProtocol::Pop(CPackage* package) {
   m_nLastActivity = Now();
   if (package->Length() == kHeartBeatLength) {
     if (UseNetIOLog) CLogger::GetInstance()->output(7, "Heartbeat Receive[PTOPUdpHeartBeat]\n");
-    return 0;
+    CProtocolCallback* handler = GetUpperHandler();
+    return handler != nullptr ? handler->HandlePackage(package, this) : 0;
   }
   return CProtocol::Pop(package);
 }

@@ -88,8 +88,10 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   void OnSessionDisconnected(CSession* session, int reason) override;
   void OnSessionWarning(CSession* session, int event, int param) override;
   // The hardware address of the interface carrying the current session,
-  // as text, into a buffer of at least 21 characters.
-  virtual void GetEthernetMAC(char* mac);
+  // as text, into a buffer of at least 18 characters: 0 when an interface
+  // matched, -1 when none did or there is no session. Called with
+  // m_lockRequest held, which keeps the session alive.
+  virtual int GetEthernetMAC(char* mac);
 
   // Request flows, on the API reactor thread.
   void CreateDialogFlow();

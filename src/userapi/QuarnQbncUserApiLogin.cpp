@@ -40,6 +40,8 @@ int CQuarnQbncUserApiImplBase::ReqUserLogin(CQuarnQbncReqUserLoginField* record,
   memset(login.ClientIPAddress, 0, sizeof(login.ClientIPAddress));
   char mac[64];
   memset(mac, 0, sizeof(mac));
+  // When no interface matches, the buffer stays zeroed: the address goes
+  // out empty.
   GetEthernetMAC(mac);
   SetText(login.MacAddress, sizeof(login.MacAddress), mac);
   char protocol[sizeof(login.ProtocolInfo)];
@@ -77,13 +79,12 @@ int CQuarnQbncUserApiImplBase::ReqUserLogin(CQuarnQbncReqUserLoginField* record,
 }
 
 // Called with m_lockRequest held, which keeps the current session alive.
-void CQuarnQbncUserApiImplBase::GetEthernetMAC(char* mac) {
+int CQuarnQbncUserApiImplBase::GetEthernetMAC(char* mac) {
   CQBNCSession* session = GetCurrentSession();
-  if (session == nullptr) return;
+  if (session == nullptr) return -1;
   CChannel* channel = session->GetChannel();
-  if (channel == nullptr || !channel->IsConnected()) return;
-  char text[kEthernetMACSize];
-  if (GetEthernetMACOfSocket(channel->GetId(), text) == 0) memcpy(mac, text, sizeof(text));
+  if (channel == nullptr || !channel->IsConnected()) return -1;
+  return GetEthernetMACOfSocket(channel->GetId(), mac);
 }
 
 int CQuarnQbncUserApiImplBase::ReqAuthenticate(CQuarnQbncReqAuthenticateField* record, int requestId) {

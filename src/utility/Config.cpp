@@ -42,7 +42,9 @@ void GetConfigString(const char* fileName, const char* name, char* buffer, int b
     if (bufferLength <= 0 || value.size() >= static_cast<size_t>(bufferLength)) {
       ConfigFatal("config value too long:[%s]-[%s]", fileName, name, 55);
     }
-    memcpy(buffer, value.c_str(), value.size() + 1);
+    // As strncpy: the rest of the buffer is zeroed.
+    memcpy(buffer, value.data(), value.size());
+    memset(buffer + value.size(), 0, static_cast<size_t>(bufferLength) - value.size());
     return;
   }
   fclose(file);

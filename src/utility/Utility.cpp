@@ -114,14 +114,12 @@ bool isValidTime(const char* text) {
 }
 
 bool CheckIpAddressMatch(const char* address1, const char* address2, const char* mask) {
-  // inet_pton, not inet_addr: "not an address" must not read as
+  // inet_aton reads every form inet_addr reads (short, octal and hex
+  // parts) but reports failure: "not an address" must not read as
   // 255.255.255.255 and then match every other such text.
   struct in_addr a1, a2, m;
   if (address1 == nullptr || address2 == nullptr || mask == nullptr) return false;
-  if (inet_pton(AF_INET, address1, &a1) != 1 || inet_pton(AF_INET, address2, &a2) != 1 ||
-      inet_pton(AF_INET, mask, &m) != 1) {
-    return false;
-  }
+  if (inet_aton(address1, &a1) == 0 || inet_aton(address2, &a2) == 0 || inet_aton(mask, &m) == 0) return false;
   return CheckIpAddressMatch(a1.s_addr, a2.s_addr, m.s_addr);
 }
 

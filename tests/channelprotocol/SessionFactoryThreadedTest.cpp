@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +22,12 @@
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
 #include "network/ServerBase.h"
+#include "socksnetwork/Socks.h"
 #include "support/CountedSession.h"
+#include "support/Deadline.h"
 #include "support/Loopback.h"
 #include "support/RecordingSink.h"
+#include "support/ScriptedSocksProxy.h"
 #include "tcpnetwork/TcpChannel.h"
 
 namespace {
@@ -265,8 +270,10 @@ TEST(SessionFactoryThreaded, LostSessionIsForgottenAndConnectedAgain) {
       << ::testing::PrintToString(events);
 }
 
-// At the maximum a listener's channel is refused, not one past it.
-TEST(SessionFactoryThreaded, ListenerTakesSessionsUpToTheMaximum) {
+// The count is checked before the new session: with maximum 1 and one
+// session counted, an accepted channel still becomes a session; the next
+// one is refused.
+TEST(SessionFactoryThreaded, ListenerTakesSessionsWhileTheCountDoesNotExceedTheMaximum) {
   CRig rig(1);
   rig.factory->RegisterListener("tcp://127.0.0.1:0", 5);
   ASSERT_EQ(rig.factory->GetListenerCount(), 1);
@@ -278,28 +285,33 @@ TEST(SessionFactoryThreaded, ListenerTakesSessionsUpToTheMaximum) {
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.connected.size() == 1; }));
   int second = ConnectLoopback(port);
   ASSERT_GE(second, 0);
-  EXPECT_TRUE(ClosedByPeer(second));
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.connected.size() == 2; }));
+  int third = ConnectLoopback(port);
+  ASSERT_GE(third, 0);
+  EXPECT_TRUE(ClosedByPeer(third));
   EXPECT_FALSE(ClosedByPeer(first, 100));
-  EXPECT_EQ(rig.factory->GetSessionCount(), 1);
+  EXPECT_FALSE(ClosedByPeer(second, 100));
+  EXPECT_EQ(rig.factory->GetSessionCount(), 2);
   {
     std::lock_guard<std::mutex> guard(rig.record.lock);
-    EXPECT_THAT(rig.record.marks, ElementsAre(5u));
+    EXPECT_THAT(rig.record.marks, ElementsAre(5u, 5u));
+    EXPECT_EQ(rig.Events().at(0), "Connect 5 Session " + Hex(rig.record.connected[0]) + " Connected, IP=127.0.0.1");
   }
-  EXPECT_EQ(rig.Events().at(0), "Connect 5 Session " + Hex(rig.record.connected[0]) + " Connected, IP=127.0.0.1");
 
-  // A free place again, but listening is off.
+  // Places free again, but listening is off.
   close(first);
-  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.reasons.size() == 1 && r.live == 0; }));
-  rig.factory->EnableListener(false);
-  int third = ConnectLoopback(port);
-  EXPECT_TRUE(ClosedByPeer(third));
-  rig.factory->EnableListener(true);
-  int fourth = ConnectLoopback(port);
-  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.connected.size() == 2; }));
-  EXPECT_FALSE(ClosedByPeer(fourth, 100));
   close(second);
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.reasons.size() == 2 && r.live == 0; }));
+  rig.factory->EnableListener(false);
+  int fourth = ConnectLoopback(port);
+  EXPECT_TRUE(ClosedByPeer(fourth));
+  rig.factory->EnableListener(true);
+  int fifth = ConnectLoopback(port);
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.connected.size() == 3; }));
+  EXPECT_FALSE(ClosedByPeer(fifth, 100));
   close(third);
   close(fourth);
+  close(fifth);
 }
 
 TEST(SessionFactoryThreaded, SyncConnecterConnectsOnTheCallersThread) {
@@ -331,6 +343,30 @@ TEST(SessionFactoryThreaded, StopCutsAConnectUnderWayShort) {
   std::lock_guard<std::mutex> guard(rig.record.lock);
   EXPECT_TRUE(rig.record.handshakeEnded);
   EXPECT_TRUE(rig.record.connected.empty());
+}
+
+// A SOCKS connect waits on its proxy on the connect thread; a proxy that
+// never answers must not hold Stop up, whatever the SOCKS version.
+TEST(SessionFactoryThreaded, StopEndsASocksConnectWhoseProxyNeverAnswers) {
+  SetSocksWaitTime(60000);
+  for (const char* type : {"socks4", "socks4a", "socks5"}) {
+    SCOPED_TRACE(type);
+    CScriptedSocksProxy proxy({TSocksStep{0, "", true, false}});
+    CRig rig(1);
+    rig.factory->SetNetworkFactory(nullptr);  // the library's own transports
+    std::string location = std::string(type) + "://127.0.0.1:8080/127.0.0.1:" + std::to_string(proxy.GetPort());
+    rig.factory->RegisterConnecter(location.c_str(), 1, 1);
+    rig.factory->Start();
+    ASSERT_TRUE(proxy.WaitForReceived(1, kWaitMs));
+    // The proxy holds the request unanswered for a minute; Stop must not.
+    std::future<void> stopped = std::async(std::launch::async, [&] { rig.factory->Stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    stopped.wait();
+    EXPECT_TRUE(proxy.WaitForClosed(kWaitMs));
+    std::lock_guard<std::mutex> guard(rig.record.lock);
+    EXPECT_TRUE(rig.record.connected.empty());
+  }
+  SetSocksWaitTime(DEFAULT_SOCKS_WAIT_MS);
 }
 
 TEST(SessionFactory, RandomOrderRotatesEachGroup) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "datastruct/CConfig.h"
@@ -172,8 +173,10 @@ TEST(MemoryAllocator, SettingsFromTheCurrentConfiguration) {
   EXPECT_EQ(maxBlockCount, kDefaultMaxBlockCount);
 }
 
-// Segments under a key of the test's own, removed whatever happens. Only
-// the parent creates segments: death tests fork after set-up.
+// Segments under a key of the test's own, removed whatever happens: a
+// fatal stop of the test process itself (a set-up that fails where it
+// should not) aborts it before TearDown, so the abort removes them too.
+// Only the parent creates segments: death tests fork after set-up.
 class SharedMemoryArea : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,15 +185,30 @@ class SharedMemoryArea : public ::testing::Test {
     shmctl(probe, IPC_RMID, nullptr);
     key = FreeKey(0x51420000 + (getpid() & 0xfff) * 64);
     otherKey = FreeKey(key + 1);
+    s_owner = getpid();
+    s_keys[0] = key;
+    s_keys[1] = otherKey;
+    m_previousAbort = signal(SIGABRT, &RemoveOnAbort);
   }
   void TearDown() override {
-    for (key_t k : {key, otherKey}) {
+    if (key != 0) signal(SIGABRT, m_previousAbort);
+    RemoveSegments();
+    s_keys[0] = s_keys[1] = 0;
+    dwMemorySize = kDefaultMemorySize;
+    maxBlockCount = kDefaultMaxBlockCount;
+  }
+  static void RemoveSegments() {
+    for (key_t k : s_keys) {
       if (k == 0) continue;
       int id = shmget(k, 0, 0);
       if (id >= 0) shmctl(id, IPC_RMID, nullptr);
     }
-    dwMemorySize = kDefaultMemorySize;
-    maxBlockCount = kDefaultMaxBlockCount;
+  }
+  // Death-test children abort too; only the test process removes.
+  static void RemoveOnAbort(int) {
+    if (getpid() == s_owner) RemoveSegments();
+    signal(SIGABRT, SIG_DFL);
+    raise(SIGABRT);
   }
   static key_t FreeKey(key_t from) {
     for (key_t k = from;; k++) {
@@ -205,14 +223,23 @@ class SharedMemoryArea : public ::testing::Test {
 
   key_t key = 0;
   key_t otherKey = 0;
+  static pid_t s_owner;
+  static key_t s_keys[2];
+  sighandler_t m_previousAbort = SIG_DFL;
 };
+
+pid_t SharedMemoryArea::s_owner = 0;
+key_t SharedMemoryArea::s_keys[2] = {0, 0};
 
 TEST_F(SharedMemoryArea, DefaultKeyIsFifteen) {
   CShareMemoryAllocator allocator;
   EXPECT_EQ(allocator.GetKey(), 15);
 }
 
-TEST_F(SharedMemoryArea, SetUpMakesAnOwnerOnlySegmentAndNeverTakesOverAnother) {
+// Set-up makes an owner-only segment. A later set-up on the same key, as
+// by a process restarting after a crash, takes that segment and sets it up
+// afresh: the blocks of before are gone.
+TEST_F(SharedMemoryArea, SetUpMakesAnOwnerOnlySegmentAndTakesAnExistingOneAfresh) {
   CShareMemoryAllocator first(key);
   Small();
   first.init(false);
@@ -221,15 +248,70 @@ TEST_F(SharedMemoryArea, SetUpMakesAnOwnerOnlySegmentAndNeverTakesOverAnother) {
   EXPECT_EQ(status.shm_perm.mode & 0777, 0600u);
   EXPECT_EQ(status.shm_segsz, 65536u);
   int id = -1;
-  char* block = static_cast<char*>(first.alloc(6, id, false));
-  memcpy(block, "kept!", 6);
+  first.alloc(16, id, false);
+  int fixed = 3;
+  first.alloc(8, fixed, false);
+  int shmId = first.GetShmId();
+  ASSERT_EQ(shmdt(first.GetMemory()), 0);  // the first process ended
 
   CShareMemoryAllocator second(key);
   Small();
-  EXPECT_FATAL(second.init(false), "RuntimeError:Not Enough Memory! in line 183 of file datastruct/Allocator");
-  EXPECT_STREQ(block, "kept!");
-  EXPECT_EQ(first.GetUseCount(), 5);
-  EXPECT_TRUE(first.isValid());
+  second.init(false);
+  EXPECT_EQ(second.GetShmId(), shmId);
+  char* start = second.GetMemory();
+  EXPECT_EQ(StoredAt<char*>(start, 0), start);
+  EXPECT_EQ(StoredAt<int32_t>(start, 8), 1);
+  EXPECT_EQ(second.GetUseCount(), 5);
+  EXPECT_EQ(second.GetEmptyAddress(), start + 24 + 8 * 16);
+  for (int i = 0; i < 16; i++) EXPECT_FALSE(second.IsBlockUsed(i)) << i;
+  id = -1;
+  EXPECT_EQ(second.alloc(8, id, false), start + 24 + 8 * 16);
+  EXPECT_EQ(id, 5);
+  ASSERT_EQ(shmctl(shmId, IPC_STAT, &status), 0);
+  EXPECT_EQ(status.shm_perm.mode & 0777, 0600u);
+}
+
+// A segment of the key that the caller may not use (another user's, owner
+// only), or one too small for the area, is refused and left as it is.
+TEST_F(SharedMemoryArea, SetUpRefusesASegmentItMayNotUse) {
+  int theirs = shmget(key, 65536, IPC_CREAT | IPC_EXCL | 0600);
+  ASSERT_GE(theirs, 0);
+  char* raw = static_cast<char*>(shmat(theirs, nullptr, 0));
+  ASSERT_NE(raw, reinterpret_cast<char*>(-1));
+  memcpy(raw, "theirs", 7);
+  shmdt(raw);
+  bool root = geteuid() == 0;
+  if (!root) {
+    // Without another user to be, a mode that refuses the owner too.
+    shmid_ds status;
+    ASSERT_EQ(shmctl(theirs, IPC_STAT, &status), 0);
+    status.shm_perm.mode = 0;
+    ASSERT_EQ(shmctl(theirs, IPC_SET, &status), 0);
+  }
+  EXPECT_FATAL(
+      {
+        // The child becomes another user, the segment staying root's.
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        CShareMemoryAllocator other(key);
+        Small();
+        other.init(false);
+      },
+      "RuntimeError:Not Enough Memory! in line 183 of file datastruct/Allocator");
+  if (root) {
+    raw = static_cast<char*>(shmat(theirs, nullptr, SHM_RDONLY));
+    ASSERT_NE(raw, reinterpret_cast<char*>(-1));
+    EXPECT_STREQ(raw, "theirs");
+    shmdt(raw);
+  }
+
+  int small = shmget(otherKey, 4096, IPC_CREAT | IPC_EXCL | 0600);
+  ASSERT_GE(small, 0);
+  CShareMemoryAllocator larger(otherKey);
+  Small();
+  EXPECT_FATAL(larger.init(false), "RuntimeError:Not Enough Memory! in line 183 of file datastruct/Allocator");
+  shmid_ds status;
+  ASSERT_EQ(shmctl(small, IPC_STAT, &status), 0);
+  EXPECT_EQ(status.shm_segsz, 4096u);
 }
 
 TEST_F(SharedMemoryArea, ReuseAttachesAtTheSetUpAddressAndFindsTheBlocks) {

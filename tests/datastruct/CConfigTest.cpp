@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +136,21 @@ TEST_F(ConfigFileTest, DirectReaderFindsTheFirstEntry) {
   EXPECT_STREQ(buffer, "text");
   EXPECT_EQ(GetConfigInt(path.c_str(), "A"), 12);
   EXPECT_EQ(GetConfigInt(path.c_str(), "B"), 0);
+}
+
+// The value is copied as strncpy copies it: whatever the buffer held
+// behind a shorter value is zeroed, to the buffer's end and no further.
+TEST_F(ConfigFileTest, DirectReaderZeroesTheBufferBehindTheValue) {
+  std::string path = Write("Short=ab\nEmpty=\nBare\n");
+  for (const char* name : {"Short", "Empty", "Bare"}) {
+    SCOPED_TRACE(name);
+    char buffer[12];
+    memset(buffer, '#', sizeof(buffer));
+    GetConfigString(path.c_str(), name, buffer, 8);
+    std::string value = strcmp(name, "Short") == 0 ? "ab" : "";
+    EXPECT_EQ(std::string(buffer, 8), value + std::string(8 - value.size(), '\0'));
+    EXPECT_EQ(std::string(buffer + 8, 4), "####");
+  }
 }
 
 TEST_F(ConfigFileTest, DirectReaderStopsOnEveryProblem) {

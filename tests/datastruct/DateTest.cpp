@@ -113,16 +113,35 @@ TEST(TimeTest, Reading) {
   EXPECT_STREQ(CTime::LongToTime(86399), "23:59:59");
 }
 
-TEST(TimeTest, ArithmeticWrapsAndLeavesOperandAlone) {
+// Adding and subtracting move the time itself, around midnight, and give
+// a copy: changing the copy leaves the time where it went.
+TEST(TimeTest, ArithmeticMovesTheTimeAndGivesACopy) {
+  struct {
+    unsigned start;
+    bool add;
+    unsigned n;
+    unsigned moved;
+  } cases[] = {
+      {86399, true, 1, 0},      {0, false, 1, 86399},      {0, true, 3 * 86400 + 5, 5},
+      {43200, true, 43199, 86399}, {43200, false, 43201, 86399}, {100, false, 86400, 100},
+      {5, true, 0xFFFFFFFFu, (5 + 0xFFFFFFFFu % 86400) % 86400},
+  };
+  for (const auto& c : cases) {
+    CTime t(c.start);
+    CTime copy = c.add ? t + c.n : t - c.n;
+    EXPECT_EQ(t.ToLong(), c.moved) << c.start << (c.add ? " + " : " - ") << c.n;
+    EXPECT_EQ(copy.ToLong(), c.moved) << c.start << (c.add ? " + " : " - ") << c.n;
+    copy + 10;
+    EXPECT_EQ(t.ToLong(), c.moved) << "the copy is one of its own";
+  }
+  CTime t("12:00:00");
+  (t + 30) - 10;
+  EXPECT_STREQ(t.ToString(), "12:00:30") << "the second step moved the copy only";
   CTime late(86399u);
-  CTime midnight(0u);
-  EXPECT_EQ((late + 1).ToLong(), 0u);
-  EXPECT_EQ((midnight - 1).ToLong(), 86399u);
-  EXPECT_EQ((midnight + 3 * 86400 + 5).ToLong(), 5u);
-  EXPECT_EQ(late.ToLong(), 86399u);
-  EXPECT_EQ(midnight.ToLong(), 0u);
-  EXPECT_EQ(late - midnight, 86399);
-  EXPECT_FALSE((CTime("25:00:00") + 1).IsValid());
+  EXPECT_EQ(late - CTime(0u), 86399);
+  CTime invalid("25:00:00");
+  EXPECT_FALSE((invalid + 1).IsValid());
+  EXPECT_FALSE(invalid.IsValid());
 }
 
 // Each thread has its own result buffer: text handed out on one thread is

@@ -2,7 +2,11 @@
 #include "event/SelectReactor.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <string>
+#include <type_traits>
 
 #include "event/EventHandler.h"
 
@@ -108,3 +112,20 @@ TEST_F(SelectReactorTest, ClosedDescriptorDoesNotStopTheOthers) {
 }
 
 }  // namespace
+
+// The socket set-up object of the reactor's unit exists from load time;
+// making and dropping another leaves open sockets working.
+TEST(SocketInit, ExistsFromLoadAndItsLifeChangesNothing) {
+  static_assert(std::is_same<decltype(_SOCKET_INIT), CSocketInit>::value, "the set-up object");
+  const volatile void* made = &_SOCKET_INIT;
+  EXPECT_NE(made, nullptr);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  { CSocketInit another; }
+  ASSERT_EQ(write(pair[0], "ok", 2), 2);
+  char text[2];
+  EXPECT_EQ(read(pair[1], text, 2), 2);
+  EXPECT_EQ(std::string(text, 2), "ok");
+  close(pair[0]);
+  close(pair[1]);
+}

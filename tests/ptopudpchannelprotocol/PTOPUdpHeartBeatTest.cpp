@@ -121,6 +121,42 @@ TEST_F(PTOPUdpHeartBeatTest, TwoByteDatagramsAreHeartbeatsAndTheRestGoesUp) {
   EXPECT_EQ(upper->received, (std::vector<std::string>{"a", "abc", "`1^X001^~"}));
 }
 
+// Receives what the heartbeat layer hands to its default callback.
+class CRecordingCallback : public CProtocolCallback {
+ public:
+  int HandlePackage(CPackage* package, CProtocol* from) override {
+    received.push_back(std::string(package->Address(), package->Length()));
+    layers.push_back(from);
+    return result;
+  }
+  std::vector<std::string> received;
+  std::vector<CProtocol*> layers;
+  int result = 0;
+};
+
+// With a default callback set, a heartbeat goes to it (and only there);
+// everything else still goes to the layer above.
+TEST_F(PTOPUdpHeartBeatTest, HeartbeatsGoToTheDefaultCallbackWhenOneIsSet) {
+  CPTOPUdpHeartBeatProtocol* layer = session->GetHeartBeatProtocol();
+  CRecordingCallback callback;
+  layer->RegisterUpperHandler(&callback);
+  SendToSession("`~");
+  SendToSession("xy");
+  SendToSession("abc");
+  EXPECT_EQ(callback.received, (std::vector<std::string>{"`~", "xy"}));
+  EXPECT_EQ(callback.layers, (std::vector<CProtocol*>{layer, layer}));
+  EXPECT_EQ(upper->received, (std::vector<std::string>{"abc"}));
+  // Its result is the layer's.
+  CPTOPUdpHeartBeatPackage beat;
+  beat.ConstructAllocate(16, 0);
+  beat.MakePTOPUdpHeartBeatPackage();
+  callback.result = 7;
+  EXPECT_EQ(layer->Pop(&beat), 7);
+  layer->RegisterUpperHandler(nullptr);
+  EXPECT_EQ(layer->Pop(&beat), 0);
+  EXPECT_EQ(callback.received.size(), 3u);
+}
+
 TEST_F(PTOPUdpHeartBeatTest, QuietSessionSendsOneHeartbeatPerCheck) {
   CPTOPUdpHeartBeatProtocol* layer = session->GetHeartBeatProtocol();
   layer->EnableHeartbeat(true);

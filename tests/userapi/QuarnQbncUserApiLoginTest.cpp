@@ -174,6 +174,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TResumeCase{"PublicOnly", -1, 1, {{1, 0}, {3, 9}, {4, 0}}}),
     [](const ::testing::TestParamInfo<TResumeCase>& info) { return std::string(info.param.name); });
 
+// The MacAddress of the next login read from the front's side of the
+// connection; "(no login)" when none comes.
+std::string ReadLoginMac(int connection, front::CFrameReader& reader) {
+  pollfd reading = {connection, POLLIN, 0};
+  for (;;) {
+    front::TFrame frame;
+    while (reader.Next(frame)) {
+      front::TPackage p;
+      if (frame.type != 2 || !front::ParseDataContent(frame.content, p) || p.tid != kTidReqUserLogin) continue;
+      std::vector<TField> fields = Fields(p.body);
+      if (fields.empty() || fields[0].id != kFidReqUserLogin) continue;
+      CRecordBytes sent(sizeof(CQuarnQbncReqUserLoginField));
+      DecodeStream(fields[0].stream, sent, Members(&MembersOfReqUserLogin));
+      return Text(As<CQuarnQbncReqUserLoginField>(sent)->MacAddress, 21);
+    }
+    if (poll(&reading, 1, kWaitMs) != 1) return "(no login)";
+    char buffer[4096];
+    ssize_t n = read(connection, buffer, sizeof(buffer));
+    if (n <= 0) return "(no login)";
+    reader.Append(buffer, static_cast<size_t>(n));
+  }
+}
+
 // The login of a session over a veth end carries that end's hardware
 // address. In a child process, in a network namespace of its own.
 int LoginOnVethChild(int report, bool) {
@@ -196,28 +219,8 @@ int LoginOnVethChild(int report, bool) {
     if (connection >= 0 && spi.WaitConnected(1)) {
       CQuarnQbncReqUserLoginField login;
       memset(&login, 0, sizeof(login));
-      if (api->ReqUserLogin(&login, 3) == 0) {
-        front::CFrameReader reader;
-        bool found = false;
-        pollfd reading = {connection, POLLIN, 0};
-        while (!found && poll(&reading, 1, 5000) == 1) {
-          char buffer[4096];
-          ssize_t n = read(connection, buffer, sizeof(buffer));
-          if (n <= 0) break;
-          reader.Append(buffer, static_cast<size_t>(n));
-          front::TFrame frame;
-          while (!found && reader.Next(frame)) {
-            front::TPackage p;
-            if (frame.type != 2 || !front::ParseDataContent(frame.content, p) || p.tid != kTidReqUserLogin) continue;
-            std::vector<TField> fields = Fields(p.body);
-            if (fields.empty() || fields[0].id != kFidReqUserLogin) continue;
-            CRecordBytes sent(sizeof(CQuarnQbncReqUserLoginField));
-            DecodeStream(fields[0].stream, sent, Members(&MembersOfReqUserLogin));
-            mac = Text(As<CQuarnQbncReqUserLoginField>(sent)->MacAddress, 21);
-            found = true;
-          }
-        }
-      }
+      front::CFrameReader reader;
+      if (api->ReqUserLogin(&login, 3) == 0) mac = ReadLoginMac(connection, reader);
     }
     api->Release();
     if (connection >= 0) close(connection);
@@ -232,6 +235,94 @@ int LoginOnVethChild(int report, bool) {
 
 TEST(LoginOnVethThreaded, CarriesTheHardwareAddressOfTheSessionsInterface) {
   QBNC_RUN_IN_VETH_NAMESPACE(LoginOnVethChild);
+}
+
+// What the search for the session's interface gave each login, as the
+// login calls it: on the caller's thread, under the request lock.
+class CMacApi : public ZVKGlobal::CQuarnQbncUserApiImpl {
+ public:
+  using CQuarnQbncUserApiImpl::CQuarnQbncUserApiImpl;
+  int GetEthernetMAC(char* mac) override {
+    int result = CQuarnQbncUserApiImpl::GetEthernetMAC(mac);
+    found.push_back({result, std::string(mac, strnlen(mac, 64))});
+    return result;
+  }
+  std::vector<std::pair<int, std::string>> found;
+};
+
+CMacApi* MakeMacApi(const std::string& prefix) {
+  signal(SIGUSR1, ZVKGlobal::sig_api_handler);
+  return new CMacApi(prefix.c_str(), new CSelectReactor, false, false);
+}
+
+typedef std::vector<std::pair<int, std::string>> TFound;
+
+TEST(EthernetMACOfSessionThreaded, MinusOneWithoutSessionAndZeroWithTheLoopbackAddress) {
+  CMacApi* api = nullptr;
+  CApiOnFront m([&](const std::string& prefix) { return api = MakeMacApi(prefix); });
+  CQuarnQbncReqUserLoginField login;
+  memset(&login, 0, sizeof(login));
+  EXPECT_EQ(m.api->ReqUserLogin(&login, 1), -1);
+  EXPECT_EQ(api->found, (TFound{{-1, ""}})) << "no session: nothing written";
+  ASSERT_TRUE(m.Start());
+  ASSERT_EQ(m.api->ReqUserLogin(&login, 2), 0);
+  EXPECT_EQ(api->found, (TFound{{-1, ""}, {0, "00:00:00:00:00:00"}}));
+}
+
+// A session whose local address no interface holds any more (taken off
+// after the connection was made): -1, and the login's address stays empty.
+int AddressGoneChild(int report, bool) {
+  using namespace vethnamespace;
+  const TEnd& end = kEnds[0];
+  std::string location;
+  int listener = ListenOn(end.address, &location);
+  if (listener < 0) {
+    Say(report, std::string("no listener on ") + end.address + "\n");
+    return 1;
+  }
+  CTempDirectory dir;
+  CRequestSpi spi;
+  CMacApi* api = MakeMacApi(dir.Prefix());
+  api->RegisterSpi(&spi);
+  std::vector<char> text(location.begin(), location.end());
+  text.push_back('\0');
+  api->RegisterFront(text.data());
+  api->Init();
+  pollfd waiting = {listener, POLLIN, 0};
+  int connection = poll(&waiting, 1, kWaitMs) == 1 ? accept(listener, nullptr, nullptr) : -1;
+  bool ok = connection >= 0 && spi.WaitConnected(1);
+  CQuarnQbncReqUserLoginField login;
+  memset(&login, 0, sizeof(login));
+  front::CFrameReader reader;
+  std::string mac = ok && api->ReqUserLogin(&login, 1) == 0 ? ReadLoginMac(connection, reader) : "(no login)";
+  if (mac != end.mac) {
+    Say(report, "before: " + mac + "\n");
+    ok = false;
+  }
+  if (ok && system("ip addr del 10.213.0.1/24 dev qbncv0") != 0) {
+    Say(report, "the address could not be taken off\n");
+    ok = false;
+  }
+  // The login still goes out on the session (no route now carries it).
+  if (ok && api->ReqUserLogin(&login, 2) != 0) {
+    Say(report, "no session for the second login\n");
+    ok = false;
+  }
+  TFound expected{{0, end.mac}, {-1, ""}};
+  if (ok && api->found != expected) {
+    std::string seen;
+    for (const auto& f : api->found) seen += std::to_string(f.first) + " '" + f.second + "' ";
+    Say(report, "found: " + seen + "\n");
+    ok = false;
+  }
+  api->Release();
+  if (connection >= 0) close(connection);
+  close(listener);
+  return ok ? 0 : 1;
+}
+
+TEST(EthernetMACOfSessionThreaded, MinusOneWhenNoInterfaceHoldsTheSessionsAddress) {
+  QBNC_RUN_IN_VETH_NAMESPACE(AddressGoneChild);
 }
 
 // ---- Authentication ----
