@@ -147,10 +147,14 @@ TEST(RequestTable, EveryRequestIsItsRowOfTheWrittenOutTable) {
   ASSERT_EQ(rows, 240u);
   ASSERT_EQ(sizeof(kListedRequests) / sizeof(kListedRequests[0]), rows);
   std::map<std::string, const TRequestRow*> byName;
+  std::set<unsigned> responses;
   int queries = 0;
+  int ownResponses = 0;
   for (size_t i = 0; i < rows; i++) {
     const TRequestRow& row = kRequestRows[i];
     EXPECT_TRUE(byName.emplace(row.name, &row).second) << row.name;
+    EXPECT_TRUE(responses.insert(row.responseTid).second) << row.name;
+    if (row.responseTid != row.tid + 1) ownResponses++;
     if (i > 0) {
       EXPECT_GT(row.tid, kRequestRows[i - 1].tid) << row.name;
     }
@@ -161,6 +165,7 @@ TEST(RequestTable, EveryRequestIsItsRowOfTheWrittenOutTable) {
     EXPECT_EQ(static_cast<size_t>(d->StructSize), row.recordSize) << row.name;
   }
   EXPECT_EQ(queries, 81);
+  EXPECT_EQ(ownResponses, 4);
   for (const TListedRequest& listed : kListedRequests) {
     SCOPED_TRACE(listed.name);
     auto found = byName.find(listed.name);
