@@ -225,12 +225,15 @@ struct CRig {
       api.Join();
     }
     delete factory;
+    // Its timers are the reactor's: freed only once that has stopped.
+    delete hold;
   }
   void Register(const std::string& location) { factory->RegisterConnecter(location.c_str()); }
 
   CSelectReactor api;
   TRecord record;
   CTestFactory* factory = nullptr;
+  CReactorHold* hold = nullptr;
 };
 
 std::string Refusing() { return "tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort()); }
@@ -286,11 +289,11 @@ TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
   rig.factory->GetFrontManager()->SetStartIndex(0);
   rig.factory->SetRetryInterval(60000);
   // Both triggers are handled before the first pass can make a session.
-  CReactorHold hold(&rig.api);
-  hold.PostEvent(1, 0, nullptr);
+  rig.hold = new CReactorHold(&rig.api);
+  rig.hold->PostEvent(1, 0, nullptr);
   rig.factory->Start();
   rig.factory->EnableConnecter(true);
-  hold.LetGo();
+  rig.hold->LetGo();
   // The first pass hands over a; the second finds a taken and hands over
   // b, which the factory refuses.
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.offered.size() >= 2; }));

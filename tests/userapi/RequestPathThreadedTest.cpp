@@ -285,8 +285,10 @@ TEST_F(RequestPathThreaded, RequestsReachTheFrontWhileTheReactorIsInACallback) {
   EXPECT_TRUE(f.front.WaitForPackages(2));
   EXPECT_FALSE(spi.LeftHold());
   spi.LetGo();
-  ASSERT_TRUE(spi.WaitAnswered(1, kWaitMs));
-  ASSERT_TRUE(spi.WaitAnswered(2, kWaitMs));
+  EXPECT_TRUE(spi.WaitAnswered(1, kWaitMs));
+  EXPECT_TRUE(spi.WaitAnswered(2, kWaitMs));
+  // No callback may run on once the test's objects go.
+  f.Release();
   std::vector<front::TPackage> got = f.front.Packages();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].body, order.field);
