@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +86,56 @@ class CTestListener {
   int m_nFiller;
 };
 
+// Sockets of this network namespace in SYN-SENT towards 127.0.0.1:port: a
+// connect still in flight, as the kernel lists it.
+int ConnectsInFlightTo(int port) {
+  char remote[32];
+  snprintf(remote, sizeof(remote), "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  int count = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, peer, state;
+    if (fields >> slot >> local >> peer >> state && peer == remote && state == "02") count++;
+  }
+  return count;
+}
+
+// Until a connect to 127.0.0.1:port is in flight; false when the time ran
+// out first.
+bool WaitForConnectInFlight(int port, int milliseconds = kWaitMs) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (ConnectsInFlightTo(port) == 0) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Holds a reactor inside an event until let go, so that what is posted
+// meanwhile is handled in one run once it is.
+class CReactorHold : public CEventHandler {
+ public:
+  explicit CReactorHold(CReactor* reactor) : CEventHandler(reactor) {}
+  int HandleEvent(int, unsigned int, void*) override {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait_for(guard, std::chrono::milliseconds(kWaitMs), [this] { return m_bLetGo; });
+    return 0;
+  }
+  void LetGo() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bLetGo = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_bLetGo = false;
+};
+
 // True when the peer of fd closes within the time.
 bool ClosedByPeer(int fd, int milliseconds = kWaitMs) {
   struct pollfd wait = {fd, POLLIN, 0};
@@ -96,6 +149,7 @@ struct TRecord : TWaitableRecord<TRecord> {
   std::vector<int> peerPorts;
   std::vector<int> reasons;
   std::vector<Clock::time_point> failedPasses;
+  std::vector<int> offered;  // the factory's answer to each channel the connect thread handed over
   int created = 0;
   int createdOffThread = 0;
 };
@@ -135,7 +189,13 @@ class CTestFactory : public CAPISessionFactory {
       m_pRecord->failedPasses.push_back(Clock::now());
       m_pRecord->changed.notify_all();
     }
-    return CAPISessionFactory::HandleEvent(eventId, param, data);
+    int result = CAPISessionFactory::HandleEvent(eventId, param, data);
+    if (eventId == EVENT_CHANNEL_CONNECTED) {
+      std::lock_guard<std::mutex> guard(m_pRecord->lock);
+      m_pRecord->offered.push_back(result);
+      m_pRecord->changed.notify_all();
+    }
+    return result;
   }
 
  private:
@@ -165,12 +225,15 @@ struct CRig {
       api.Join();
     }
     delete factory;
+    // Its timers are the reactor's: freed only once that has stopped.
+    delete hold;
   }
   void Register(const std::string& location) { factory->RegisterConnecter(location.c_str()); }
 
   CSelectReactor api;
   TRecord record;
   CTestFactory* factory = nullptr;
+  CReactorHold* hold = nullptr;
 };
 
 std::string Refusing() { return "tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort()); }
@@ -225,16 +288,20 @@ TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
   rig.Register(b.Location());
   rig.factory->GetFrontManager()->SetStartIndex(0);
   rig.factory->SetRetryInterval(60000);
+  // Both triggers are handled before the first pass can make a session.
+  rig.hold = new CReactorHold(&rig.api);
+  rig.hold->PostEvent(1, 0, nullptr);
   rig.factory->Start();
   rig.factory->EnableConnecter(true);
-  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
-  // The second pass, if it ran, has reached b by now.
-  b.HasPending(500);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  rig.hold->LetGo();
+  // The first pass hands over a; the second finds a taken and hands over
+  // b, which the factory refuses.
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.offered.size() >= 2; }));
   EXPECT_EQ(rig.factory->GetSessionCount(), 1);
   std::lock_guard<std::mutex> guard(rig.record.lock);
   EXPECT_EQ(rig.record.connected.size(), 1u);
   EXPECT_EQ(rig.record.peerPorts[0], a.GetPort());
+  EXPECT_EQ(rig.record.offered, (std::vector<int>{0, -1}));
 }
 
 // Proxied fronts are tried only in a pass of their own, after the direct
@@ -334,13 +401,12 @@ TEST(APISessionFactoryThreaded, StopWhileAConnectIsInFlight) {
   CTestListener late(true);
   rig.Register(late.Location());
   factory->Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForConnectInFlight(late.GetPort()));
   Clock::time_point before = Clock::now();
   factory->Stop();
   EXPECT_LT(MsBetween(before, Clock::now()), 4000);
-  late.Open();
-  // A live connect would retry its handshake within about a second.
-  EXPECT_FALSE(late.HasPending(1500));
+  // The connect was closed, not left to complete once the front answers.
+  EXPECT_EQ(ConnectsInFlightTo(late.GetPort()), 0);
   std::lock_guard<std::mutex> guard(record.lock);
   EXPECT_EQ(record.created, 0);
 }

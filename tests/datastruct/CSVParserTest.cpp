@@ -72,6 +72,16 @@ TEST(CSVParser, NoLineAndOverlongToken) {
   EXPECT_EQ(parser.GetNextToken(), nullptr);
   EXPECT_EQ(parser.m_nStatus, 3);
 
+  // One character more than the buffer holds, plain or quoted.
+  std::string over(CCSVParser::TOKEN_MAX + 1, 'z');
+  parser.Parse(over.c_str());
+  EXPECT_EQ(parser.GetNextToken(), nullptr);
+  EXPECT_EQ(parser.m_nStatus, 3);
+  std::string quoted = "\"" + over + "\"";
+  parser.Parse(quoted.c_str());
+  EXPECT_EQ(parser.GetNextToken(), nullptr);
+  EXPECT_EQ(parser.m_nStatus, 2);
+
   std::string exact(CCSVParser::TOKEN_MAX, 'y');
   parser.Parse(exact.c_str());
   const char* token = parser.GetNextToken();

@@ -183,6 +183,24 @@ TEST_F(FileFlowTest, PhaseChangeBacksUpRealDatesOnly) {
   EXPECT_EQ(Read(*flow, 0), Object(0));
 }
 
+// Reading on after a phase change starts from the new files, not from
+// where the last read of the old ones ended. The new first object holds
+// what reads as a whole object at that old position.
+TEST_F(FileFlowTest, APhaseChangeForgetsWhereTheLastReadEnded) {
+  auto flow = Open(false);
+  std::string old = "x";
+  ASSERT_EQ(flow->Append(&old[0], 1), 0);
+  ASSERT_EQ(flow->Append(&old[0], 1), 1);
+  EXPECT_EQ(Read(*flow, 0), old);
+  flow->SetCommPhaseNo(7305);
+  std::string first("?\0\0\0\x03" "bad", 8);
+  std::string second = "the second object";
+  ASSERT_EQ(flow->Append(&first[0], static_cast<int>(first.size())), 0);
+  ASSERT_EQ(flow->Append(&second[0], static_cast<int>(second.size())), 1);
+  EXPECT_EQ(Read(*flow, 1), second);
+  EXPECT_EQ(Read(*flow, 0), first);
+}
+
 // Emptying the files after a failed move would lose them: the flow keeps
 // its files and its phase instead.
 TEST_F(FileFlowTest, FailedBackupKeepsTheFilesAndThePhase) {

@@ -2,6 +2,7 @@
 #include "event/SelectReactor.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +110,30 @@ TEST_F(SelectReactorTest, ClosedDescriptorDoesNotStopTheOthers) {
   m_reactor.DispatchIOs();
   EXPECT_EQ(stale.inputs, 0);
   EXPECT_EQ(live.inputs, 1);
+}
+
+// Shows the wake descriptor that a pass waits on.
+class CWakeReactor : public CSelectReactor {
+ public:
+  bool WakeReadable() {
+    pollfd wake = {GetWakeId(), POLLIN, 0};
+    return poll(&wake, 1, 0) == 1 && (wake.revents & POLLIN) != 0;
+  }
+};
+
+// Every notice after the reactor took the last one wakes it again: one a
+// pass takes must not swallow the next.
+TEST(SelectReactorWake, ANoticeAfterThePassTookTheLastWakesAgain) {
+  CWakeReactor reactor;
+  EXPECT_FALSE(reactor.WakeReadable());
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(reactor.Notify());
+    EXPECT_TRUE(reactor.WakeReadable());
+    EXPECT_TRUE(reactor.Notify());  // a burst costs one wake-up
+    reactor.DispatchIOs();
+    EXPECT_FALSE(reactor.WakeReadable());
+  }
 }
 
 }  // namespace

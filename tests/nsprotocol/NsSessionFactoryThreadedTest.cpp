@@ -535,13 +535,20 @@ TEST(NsSessionFactoryThreaded, ThirdFrontFailureAsksTheNameServerAgain) {
 // delay, not in a loop without pause.
 TEST(NsSessionFactoryThreaded, RefusingNameServerIsRetriedAfterTheDelay) {
   CNsRig rig;
-  rig.factory->SetRetryInterval(60000);
+  rig.factory->SetRetryInterval(300);
   rig.factory->RegisterNameServer(("tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort())).c_str());
   rig.factory->Start();
-  ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return r.failedPasses >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return r.failedPasses >= 3; }));
   std::lock_guard<std::mutex> guard(rig.record.lock);
-  EXPECT_EQ(rig.record.failedPasses, 1);
+  for (size_t i = 1; i < 3; i++) {
+    long gap = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(rig.record.failedAt[i] - rig.record.failedAt[i - 1])
+            .count());
+    // A timer counts from its reactor pass's clock, which a loaded machine
+    // may have read some time before the failure was recorded.
+    EXPECT_GE(gap, 200);
+    EXPECT_LT(gap, 3000);
+  }
 }
 
 }  // namespace

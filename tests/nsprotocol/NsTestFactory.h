@@ -23,6 +23,7 @@ struct TNsRecord : TWaitableRecord<TNsRecord> {
   std::vector<unsigned int> connected;
   std::vector<int> reasons;
   int failedPasses = 0;  // passes that reached nothing, front or name server
+  std::vector<std::chrono::steady_clock::time_point> failedAt;  // when each was handled
   std::vector<int> nameServerConnects;  // failedPasses when each came
 };
 
@@ -60,6 +61,7 @@ class CNsTestFactory : public CNsSessionFactory {
     if (eventId == EVENT_CONNECT_FAILED && param == 0) {
       std::lock_guard<std::mutex> guard(m_pRecord->lock);
       m_pRecord->failedPasses++;
+      m_pRecord->failedAt.push_back(std::chrono::steady_clock::now());
       m_pRecord->changed.notify_all();
     }
     if (eventId == EVENT_CHANNEL_CONNECTED) {

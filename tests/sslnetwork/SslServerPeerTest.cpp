@@ -110,6 +110,29 @@ TEST_F(SslServerPeer, RefusesAServerThatSpeaksNothingAboveTls11) {
   close(fd);
 }
 
+// What every connection inherits from the shared context, with the
+// default trust and with a trust file: nothing older than TLS 1.2, and a
+// front that fails verification is refused.
+TEST(SslContext, RefusesVersionsBelowTls12AndVerifiesTheFront) {
+  CTestCertificates certs;
+  ASSERT_TRUE(certs.Ok());
+  for (bool withFile : {false, true}) {
+    SCOPED_TRACE(withFile ? "trust file" : "default trust");
+    ASSERT_TRUE(CSslNetworkFactory::m_instance.SetTrustFile(withFile ? certs.CaFile().c_str() : nullptr));
+    SSL_CTX* context = CSslNetworkFactory::m_instance.AcquireContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(SSL_CTX_get_min_proto_version(context), TLS1_2_VERSION);
+    EXPECT_EQ(SSL_CTX_get_verify_mode(context), SSL_VERIFY_PEER);
+    SSL* ssl = SSL_new(context);
+    ASSERT_NE(ssl, nullptr);
+    EXPECT_EQ(SSL_get_min_proto_version(ssl), TLS1_2_VERSION);
+    EXPECT_EQ(SSL_get_verify_mode(ssl), SSL_VERIFY_PEER);
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+  }
+  CSslNetworkFactory::m_instance.SetTrustFile(nullptr);
+}
+
 TEST(SslHandshake, AServerThatNeverSpeaksTlsTimesOut) {
   CLoopbackListener silent;  // completes TCP connects and never answers
   int fd = ConnectTo(silent.GetPort());

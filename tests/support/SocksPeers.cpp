@@ -7,6 +7,14 @@
 
 #include "support/Loopback.h"
 
+namespace {
+// What the program wrote before it ended, or within a second if it runs on.
+std::string OutputOf(CPeerProcess& process) {
+  process.WaitForOutput(std::string(1, '\0'), 1000);
+  return process.Output();
+}
+}  // namespace
+
 int StartMicrosocks(CPeerProcess& process, const std::string& user, const std::string& password, std::string* why) {
   std::string program = FindProgram("microsocks");
   if (program.empty()) {
@@ -17,8 +25,8 @@ int StartMicrosocks(CPeerProcess& process, const std::string& user, const std::s
   std::vector<std::string> argv = {program, "-i", "127.0.0.1", "-p", std::to_string(port)};
   if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
   if (!process.Start(argv) || !WaitForListening(port)) {
-    *why = "microsocks did not start: " + process.Output();
-    return 0;
+    *why = "microsocks did not start: " + OutputOf(process);
+    return -1;
   }
   return port;
 }
@@ -32,7 +40,7 @@ int StartDanted(CPeerProcess& process, const std::string& configFile, std::strin
   struct passwd* me = getpwuid(geteuid());
   if (me == nullptr) {
     *why = "no user name for danted to run as";
-    return 0;
+    return -1;
   }
   int port = UnusedLoopbackPort();
   {
@@ -49,12 +57,12 @@ int StartDanted(CPeerProcess& process, const std::string& configFile, std::strin
            << "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp }\n";
     if (!config) {
       *why = "could not write " + configFile;
-      return 0;
+      return -1;
     }
   }
   if (!process.Start({program, "-f", configFile, "-N", "1", "-p", configFile + ".pid"}) || !WaitForListening(port)) {
-    *why = "danted did not start: " + process.Output();
-    return 0;
+    *why = "danted did not start: " + OutputOf(process);
+    return -1;
   }
   return port;
 }

@@ -1,7 +1,9 @@
 // The real SOCKS proxies of the tests, started on a free loopback port:
 // microsocks (SOCKS5, optionally with a user and password) and danted
 // (SOCKS4 and 5, from a configuration the test writes, running as the
-// current user). Each gives the port, or 0 with why it could not start.
+// current user). Each gives the port; 0 when the program is not installed
+// (a test may skip then), -1 when it is but could not be started (a broken
+// set-up, which a test must not hide); why says what went wrong.
 #ifndef QBNC_TESTS_SUPPORT_SOCKSPEERS_H
 #define QBNC_TESTS_SUPPORT_SOCKSPEERS_H
 

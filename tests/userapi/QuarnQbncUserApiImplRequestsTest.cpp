@@ -92,6 +92,95 @@ TEST(RequestTable, HoldsTheStatedRequests) {
   EXPECT_FALSE(Find("ReqQueryCFMMCTradingAccountToken").query);
 }
 
+// The request table written out apart from the request list, row by row
+// as the fronts know it. Each row calls its operation with a record of
+// the row's type, so a row naming the wrong record does not compile.
+struct TRequestRow {
+  unsigned tid;
+  const char* name;
+  const char* record;
+  unsigned fieldId;
+  bool query;
+  unsigned responseTid;
+  size_t recordSize;
+  int (*call)(ZVKGlobal::CQuarnQbncUserApi* api, void* record, int requestId);
+};
+
+#define DIALOG false
+#define QUERY true
+#define QBNC_REQUEST_ROW(tid, operation, record, fieldId, flow, responseTid)                   \
+  {tid,                                                                                          \
+   #operation,                                                                                   \
+   #record,                                                                                      \
+   fieldId,                                                                                      \
+   flow,                                                                                         \
+   responseTid,                                                                                  \
+   sizeof(ZVKGlobal::CQuarnQbnc##record##Field),                                                 \
+   [](ZVKGlobal::CQuarnQbncUserApi* api, void* r, int requestId) {                               \
+     return api->operation(static_cast<ZVKGlobal::CQuarnQbnc##record##Field*>(r), requestId);    \
+   }},
+const TRequestRow kRequestRows[] = {
+#include "userapi/RequestTableRows.def"
+};
+#undef QBNC_REQUEST_ROW
+
+// The request list as the library holds it.
+struct TListedRequest {
+  const char* name;
+  const char* record;
+  unsigned tid;
+  unsigned fieldId;
+  unsigned responseTid;
+  bool query;
+};
+#define QBNC_REQUEST(operation, record, tid, responseTid, flow) \
+  {#operation, #record, tid, CQBN##record##Field::FIELD_ID, responseTid, flow},
+const TListedRequest kListedRequests[] = {
+#include "userapi/QbncRequests.def"
+};
+#undef QBNC_REQUEST
+#undef DIALOG
+#undef QUERY
+
+TEST(RequestTable, EveryRequestIsItsRowOfTheWrittenOutTable) {
+  const size_t rows = sizeof(kRequestRows) / sizeof(kRequestRows[0]);
+  ASSERT_EQ(rows, 240u);
+  ASSERT_EQ(sizeof(kListedRequests) / sizeof(kListedRequests[0]), rows);
+  std::map<std::string, const TRequestRow*> byName;
+  std::set<unsigned> responses;
+  int queries = 0;
+  int ownResponses = 0;
+  for (size_t i = 0; i < rows; i++) {
+    const TRequestRow& row = kRequestRows[i];
+    EXPECT_TRUE(byName.emplace(row.name, &row).second) << row.name;
+    EXPECT_TRUE(responses.insert(row.responseTid).second) << row.name;
+    if (row.responseTid != row.tid + 1) ownResponses++;
+    if (i > 0) {
+      EXPECT_GT(row.tid, kRequestRows[i - 1].tid) << row.name;
+    }
+    if (row.query) queries++;
+    // The row's record type is the one its field id stands for.
+    const CFieldDescribe* d = FindFieldDescribe(row.fieldId);
+    ASSERT_NE(d, nullptr) << row.name;
+    EXPECT_EQ(static_cast<size_t>(d->StructSize), row.recordSize) << row.name;
+  }
+  EXPECT_EQ(queries, 81);
+  EXPECT_EQ(ownResponses, 4);
+  for (const TListedRequest& listed : kListedRequests) {
+    SCOPED_TRACE(listed.name);
+    auto found = byName.find(listed.name);
+    ASSERT_NE(found, byName.end());
+    const TRequestRow& row = *found->second;
+    EXPECT_EQ(listed.tid, row.tid);
+    EXPECT_STREQ(listed.record, row.record);
+    EXPECT_EQ(listed.fieldId, row.fieldId);
+    EXPECT_EQ(listed.query, row.query);
+    EXPECT_EQ(listed.responseTid, row.responseTid);
+    byName.erase(found);
+  }
+  EXPECT_TRUE(byName.empty());
+}
+
 int RequestIdOf(size_t index) {
   int id = static_cast<int>(index) * 7919 + 1;
   return index % 2 == 0 ? id : -id;
@@ -140,6 +229,32 @@ TEST_F(RequestOperationsThreaded, EveryRequestSendsItsRecordAsTheOneField) {
   }
   EXPECT_EQ(lastNumber[1], 159u);
   EXPECT_EQ(lastNumber[4], 81u);
+}
+
+// Every operation, called through the interface, sends its row of the
+// written-out table: its TID, on its flow, with its record's field.
+TEST_F(RequestOperationsThreaded, EveryOperationSendsItsRowOfTheWrittenOutTable) {
+  const size_t rows = sizeof(kRequestRows) / sizeof(kRequestRows[0]);
+  for (size_t i = 0; i < rows; i++) {
+    CRecordBytes record(kRequestRows[i].recordSize);
+    ASSERT_EQ(kRequestRows[i].call(m.api, record.Data(), static_cast<int>(i) + 1), 0) << kRequestRows[i].name;
+  }
+  ASSERT_TRUE(m.front.WaitForPackages(rows));
+  std::vector<front::TPackage> packages = m.front.Packages();
+  ASSERT_EQ(packages.size(), rows);
+  std::set<uint32_t> seen;
+  for (const front::TPackage& p : packages) {
+    ASSERT_GE(p.requestId, 1u);
+    ASSERT_LE(p.requestId, rows);
+    ASSERT_TRUE(seen.insert(p.requestId).second);
+    const TRequestRow& row = kRequestRows[p.requestId - 1];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(p.tid, row.tid);
+    EXPECT_EQ(p.series, row.query ? 4 : 1);
+    EXPECT_EQ(p.fieldCount, 1);
+    ASSERT_GE(p.body.size(), 2u);
+    EXPECT_EQ(front::Get16(p.body, 0), row.fieldId);
+  }
 }
 
 TEST_F(RequestOperationsThreaded, SharedRecordsSendTheSameBodyUnderTheirOwnTid) {

@@ -293,7 +293,10 @@ TEST_F(ApiEngineThreaded, QueryFlowControlRefusesWithMinusTwoAndMinusThree) {
   f.front.SendPackage(SeriesPackage(4, 2, 0x8001, 'L'));
   ASSERT_TRUE(f.spi.WaitUntil([&] { return query->GetReceivedCount() == 2; }));
   EXPECT_EQ(api->Submit(0x8000, true, 4), 0);
-  g_now += 31;
+  // 30 seconds old is not yet older than 30 seconds.
+  g_now += 30;
+  EXPECT_EQ(api->Submit(0x8000, true, 10), -2);
+  g_now += 1;
   EXPECT_EQ(api->Submit(0x8000, true, 5), 0);
 
   // Two queries a second.
@@ -311,6 +314,7 @@ TEST_F(ApiEngineThreaded, QueryFlowControlRefusesWithMinusTwoAndMinusThree) {
   for (const auto& p : f.front.Packages()) {
     EXPECT_NE(p.requestId, 2u);
     EXPECT_NE(p.requestId, 8u);
+    EXPECT_NE(p.requestId, 10u);
   }
 }
 

@@ -37,7 +37,8 @@ class CAnsweredSpi : public CRecordingSpi {
     if (m_bHold) {
       m_bHeld = true;
       m_holdChanged.notify_all();
-      m_holdChanged.wait_for(guard, std::chrono::seconds(10), [this] { return !m_bHold; });
+      m_holdChanged.wait_for(guard, std::chrono::milliseconds(2 * kWaitMs), [this] { return !m_bHold; });
+      m_bLeft = true;
     }
     guard.unlock();
     Answered(requestId);
@@ -50,6 +51,11 @@ class CAnsweredSpi : public CRecordingSpi {
   bool WaitHeld() {
     std::unique_lock<std::mutex> guard(m_holdLock);
     return m_holdChanged.wait_for(guard, std::chrono::seconds(5), [this] { return m_bHeld; });
+  }
+  // Whether the reactor thread has left the hold (let go or timed out).
+  bool LeftHold() {
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    return m_bLeft;
   }
   void LetGo() {
     std::lock_guard<std::mutex> guard(m_holdLock);
@@ -79,6 +85,7 @@ class CAnsweredSpi : public CRecordingSpi {
   std::condition_variable m_holdChanged;
   bool m_bHold = false;
   bool m_bHeld = false;
+  bool m_bLeft = false;
 };
 
 // Answers every order insert on series 1 and every order query on series
@@ -256,6 +263,36 @@ TEST_F(RequestPathThreaded, RequestsWhileSessionsAreLostAreRefusedOrSentWhole) {
   }
   // At most one restart per series and new connection.
   EXPECT_LE(restarts, 2 * kLosses);
+}
+
+// A request is published on the thread that makes it: while the reactor
+// is held inside a callback, an order and a query still reach the front.
+TEST_F(RequestPathThreaded, RequestsReachTheFrontWhileTheReactorIsInACallback) {
+  f.Create(&spi);
+  f.api->Init();
+  ASSERT_TRUE(spi.WaitFor("OnFrontConnected"));
+  ASSERT_TRUE(f.front.WaitForFrames(1));
+
+  spi.Hold();
+  front::TPackage unasked;
+  unasked.tid = kOrderInsert + 1;
+  ASSERT_TRUE(f.front.SendPackage(unasked));
+  ASSERT_TRUE(spi.WaitHeld());
+  TRequester order = MakeRequester(0);
+  TRequester query = MakeRequester(1);
+  EXPECT_EQ(Request(f.api, order, 1), 0);
+  EXPECT_EQ(Request(f.api, query, 2), 0);
+  EXPECT_TRUE(f.front.WaitForPackages(2));
+  EXPECT_FALSE(spi.LeftHold());
+  spi.LetGo();
+  EXPECT_TRUE(spi.WaitAnswered(1, kWaitMs));
+  EXPECT_TRUE(spi.WaitAnswered(2, kWaitMs));
+  // No callback may run on once the test's objects go.
+  f.Release();
+  std::vector<front::TPackage> got = f.front.Packages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].body, order.field);
+  EXPECT_EQ(got[1].body, query.field);
 }
 
 // Queues and publishes in two steps, so that a test can lose the session

@@ -236,6 +236,15 @@ struct TExpected {
   int argument;
 };
 
+// The trader interface has no market-data callbacks: its user object
+// receives no UDP or multicast market data.
+TEST_F(TraderApiThreaded, ItsUserObjectMakesNoMarketDataReceiver) {
+  Create();
+  Start(m_front, &m_spi);
+  EXPECT_EQ(User()->GetUdpMDUserApi(), nullptr);
+  EXPECT_EQ(User()->GetMulticastMDUserApi(), nullptr);
+}
+
 TEST_F(TraderApiThreaded, EveryTraderCallbackComesFromItsUserCallback) {
   ASSERT_EQ(sizeof(kTraderCases) / sizeof(kTraderCases[0]), 43u);
   Create();

@@ -121,6 +121,7 @@ TEST_F(TransportSessionThreaded, ASessionRunsThroughMicrosocksWithAndWithoutAPas
     std::string user = *credentials == '\0' ? "" : "trader";
     int port = StartMicrosocks(proxy, user, user.empty() ? "" : "s3cret", &why);
     if (port == 0) GTEST_SKIP() << why;
+    ASSERT_GT(port, 0) << why;
     RunSession(ProxiedLocation("socks5", m_front.GetPort(), port, credentials));
   }
 }
@@ -131,6 +132,7 @@ TEST_F(TransportSessionThreaded, ASessionRunsThroughDantedBySocks4AndSocks5) {
     std::string why;
     int port = StartDanted(proxy, m_strDirectory + "/danted.conf", &why);
     if (port == 0) GTEST_SKIP() << why;
+    ASSERT_GT(port, 0) << why;
     RunSession(ProxiedLocation(type, m_front.GetPort(), port));
   }
 }

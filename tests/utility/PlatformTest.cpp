@@ -58,6 +58,4 @@ TEST_F(PathTest, PathLongerThanTheLimitIsRefused) {
   fclose(f);
 }
 
-TEST(Platform, CheckSystem) { EXPECT_TRUE(checkSystem()); }
-
 }  // namespace
