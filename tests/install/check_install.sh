@@ -7,6 +7,7 @@
 #   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
+#   check_install.sh tls-trust WORK CXX SOURCE
 #   check_install.sh cleanup WORK
 set -euo pipefail
 
@@ -132,6 +133,50 @@ case $step in
       count=$(od -An -tu1 -j2 -N4 "$out/run/Private.con" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
       [ "$count" = "$run" ] || fail "Private.con counts $count after run $run"
     done
+    ;;
+
+  tls-trust)
+    # The README's word on TLS trust: the system's store by default, or the
+    # file or directory that SSL_CERT_FILE or SSL_CERT_DIR name in the
+    # environment the program starts with.
+    cxx=$2
+    source=$3
+    out=$work/tls-trust
+    rm -rf "$out"
+    mkdir -p "$out/flow" "$out/certs"
+    command -v openssl >/dev/null || { echo "openssl is missing: skipped"; exit 77; }
+    use_pkg_config
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -Wall -Wextra -Werror "$source" $(pkg-config --cflags --libs quarnqbnc) \
+      -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o "$out/tls_trust"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$out/key.pem" -out "$out/cert.pem" -days 2 \
+      -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1 || fail "no test certificate"
+    cp "$out/cert.pem" "$out/certs/"
+    openssl rehash "$out/certs" || fail "openssl rehash failed"
+
+    # s_server ends at the end of its input: a pipe held open keeps it on.
+    mkfifo "$out/server.in"
+    openssl s_server -accept 127.0.0.1:0 -cert "$out/cert.pem" -key "$out/key.pem" >"$out/server.log" 2>&1 <"$out/server.in" &
+    server=$!
+    exec 3>"$out/server.in"
+    trap 'exec 3>&-; kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+    port=""
+    for _ in $(seq 100); do
+      port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/server.log")
+      [ -n "$port" ] && break
+      sleep 0.1
+    done
+    [ -n "$port" ] || fail "openssl s_server did not start"
+    location=ssl://127.0.0.1:$port
+
+    result=$(env -u SSL_CERT_DIR SSL_CERT_FILE="$out/cert.pem" "$out/tls_trust" "$location" "$out/flow/" 10000 | tail -n 1)
+    [ "$result" = connected ] || fail "SSL_CERT_FILE: $result"
+    result=$(env -u SSL_CERT_FILE SSL_CERT_DIR="$out/certs" "$out/tls_trust" "$location" "$out/flow/" 10000 | tail -n 1)
+    [ "$result" = connected ] || fail "SSL_CERT_DIR: $result"
+    # The system's store does not know the certificate: the handshake fails
+    # and the next attempt would come only after 5 s.
+    result=$(env -u SSL_CERT_FILE -u SSL_CERT_DIR "$out/tls_trust" "$location" "$out/flow/" 2000 | tail -n 1)
+    [ "$result" = "not connected" ] || fail "the system's store vouched for a certificate made by the test"
     ;;
 
   cleanup)
