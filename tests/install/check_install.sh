@@ -3,7 +3,7 @@
 # a small consumer built through the CMake package and through pkg-config,
 # and the README's program built through pkg-config and run against the test
 # front. Each step is one test; the install is their shared fixture.
-#   check_install.sh install BUILD_DIR WORK
+#   check_install.sh install BUILD_DIR WORK [CMAKE]
 #   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
@@ -48,9 +48,10 @@ check_links_to_prefix() {
 case $step in
   install)
     build=$1
+    cmake_program=${3:-cmake}
     rm -rf "$work"
     mkdir -p "$work"
-    cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+    "$cmake_program" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
     for file in include/QuarnQbncUserApi.h include/QuarnQbncTraderApi.h include/QuarnQbncUserApiStruct.h; do
       [ -f "$prefix/$file" ] || fail "$file was not installed"
     done
