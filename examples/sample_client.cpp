@@ -1,8 +1,10 @@
 // A sample application of the user API, built against the public headers
 // alone: it connects to a front, authenticates, logs in, queries the
-// instruments, inserts an order for the first of them, prints every callback
-// as it arrives, and releases the API object. With --trader it runs the same
-// session through the trader API.
+// instruments, inserts an order for the first of them, then subscribes to
+// that instrument's market data, prints every callback as it arrives, and
+// releases the API object after three depth records. With --trader it runs
+// the same session through the trader API, which has no market data: it ends
+// with the order notice.
 //   qbnc_sample_client [--trader] LOCATION [AUTH_CODE]
 // for example qbnc_sample_client tcp://127.0.0.1:5000 QBNCDEMOAUTHCODE
 #include <chrono>
@@ -145,7 +147,7 @@ class CSampleSpi : public TSpi {
   void OnRtnOrder(CQuarnQbncOrderField* record) override {
     printf("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
            record->InstrumentID, record->OrderRef, record->OrderSysID, record->OrderStatus, record->StatusMsg);
-    Finish(true);
+    OrderNoticed();
   }
 
   void OnErrRtnOrderInsert(CQuarnQbncInputOrderField*, CQuarnQbncRspInfoField* rspInfo) override {
@@ -162,7 +164,10 @@ class CSampleSpi : public TSpi {
     Finish(false);
   }
 
- private:
+ protected:
+  // The step after the order notice: here the end of the session.
+  virtual void OrderNoticed() { Finish(true); }
+
   void Report(const char* request, int result) {
     printf("%s requestId=%d -> %d\n", request, m_nRequestId, result);
     if (result != 0) Finish(false);
@@ -181,17 +186,60 @@ class CSampleSpi : public TSpi {
   std::string m_strInstrument;
   std::string m_strExchange;
   int m_nRequestId = 0;
+
+ private:
   std::mutex m_lock;
   std::condition_variable m_done;
   bool m_bFinished = false;
   bool m_bSucceeded = false;
 };
 
-// Runs the session on api, then releases it; true when it ended
-// with the order notice.
+// The user API's session goes on after the order notice: it subscribes to
+// the ordered instrument and ends after a few of its depth records.
+class CUserSampleSpi : public CSampleSpi<CQuarnQbncUserApi, CQuarnQbncUserSpi> {
+ public:
+  using CSampleSpi::CSampleSpi;
+  using CQuarnQbncUserSpi::OnRtnDepthMarketData;
+
+  void OnRspSubMarketData(CQuarnQbncSpecificInstrumentField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
+                          bool isLast) override {
+    printf("OnRspSubMarketData requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr) printf(" InstrumentID=%s", record->InstrumentID);
+    PrintInfo(rspInfo);
+    printf("\n");
+    if (Failed(rspInfo)) Finish(false);
+  }
+
+  void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
+    printf("OnRtnDepthMarketData InstrumentID=%s UpdateTime=%s.%03d LastPrice=%g Volume=%d HighestPrice=%g "
+           "BidPrice1=%g BidVolume1=%d AskPrice1=%g AskVolume1=%d AskPrice5=%g\n",
+           record->InstrumentID, record->UpdateTime, record->UpdateMillisec, record->LastPrice, record->Volume,
+           record->HighestPrice, record->BidPrice1, record->BidVolume1, record->AskPrice1, record->AskVolume1,
+           record->AskPrice5);
+    if (m_strInstrument == record->InstrumentID && ++m_nDepthRecords == kDepthRecords) Finish(true);
+  }
+
+ protected:
+  void OrderNoticed() override {
+    CQuarnQbncSpecificInstrumentField instrument;
+    memset(&instrument, 0, sizeof(instrument));
+    Text(instrument.InstrumentID, m_strInstrument.c_str());
+    Text(instrument.ExchangeID, m_strExchange.c_str());
+    // Sent at once; it takes no request id.
+    int result = m_pApi->SubscribeMarketData(&instrument, 1);
+    printf("SubscribeMarketData InstrumentID=%s -> %d\n", instrument.InstrumentID, result);
+    if (result != 0) Finish(false);
+  }
+
+ private:
+  static const int kDepthRecords = 3;
+  int m_nDepthRecords = 0;
+};
+
+// Runs the session on api with spi, then releases it; true when it ended
+// as it should.
 template <class TApi, class TSpi>
-bool RunSession(TApi* api, std::string location, const char* authCode) {
-  CSampleSpi<TApi, TSpi> spi(api, authCode);
+bool RunSession(TApi* api, TSpi& spi, std::string location) {
   api->RegisterSpi(&spi);
   api->RegisterFront(&location[0]);
   api->Init();
@@ -228,12 +276,14 @@ int main(int argc, char** argv) {
   bool succeeded;
   if (trader) {
     printf("trader API version %s\n", CQuarnQbncTraderApi::GetApiVersion());
-    succeeded = RunSession<CQuarnQbncTraderApi, CQuarnQbncTraderSpi>(
-        CQuarnQbncTraderApi::CreateQbncTraderApi(flowPath.c_str()), location, authCode);
+    CQuarnQbncTraderApi* api = CQuarnQbncTraderApi::CreateQbncTraderApi(flowPath.c_str());
+    CSampleSpi<CQuarnQbncTraderApi, CQuarnQbncTraderSpi> spi(api, authCode);
+    succeeded = RunSession(api, spi, location);
   } else {
     printf("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
-    succeeded = RunSession<CQuarnQbncUserApi, CQuarnQbncUserSpi>(
-        CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false), location, authCode);
+    CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
+    CUserSampleSpi spi(api, authCode);
+    succeeded = RunSession(api, spi, location);
   }
   printf("released; %s\n", succeeded ? "done" : "FAILED");
 

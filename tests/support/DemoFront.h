@@ -1,10 +1,12 @@
 // A test front that answers like a small front server: client
 // authentication with a 128-character challenge (the answer checked with
 // OpenSSL), login with a trading day and a session id, the instrument query
-// with a couple of instruments, and order insertion with its response and
-// an order notice. Responses of the dialog and query series are numbered
-// from 1 in every session. Used by the demo's front executable, the sample
-// flow test and the round-trip benchmark.
+// with a couple of instruments, order insertion with its response and an
+// order notice, and market-data subscriptions: each instrument it lists is
+// answered with a whole depth record and two incremental updates. Responses
+// of the dialog and query series are numbered from 1 in every session. Used
+// by the demo's front executable, the sample flow test and the round-trip
+// benchmark.
 #ifndef QBNC_TESTS_SUPPORT_DEMOFRONT_H
 #define QBNC_TESTS_SUPPORT_DEMOFRONT_H
 
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "qbndata/QbnData.h"
 #include "support/AuthAnswer.h"
@@ -28,10 +31,17 @@ class CDemoFront {
     TID_RSP_AUTHENTICATE = 0x3011,
     TID_REQ_ORDER_INSERT = 0x4000,
     TID_RSP_ORDER_INSERT = 0x4001,
+    TID_REQ_SUB_MARKET_DATA = 0x4401,
+    TID_RSP_SUB_MARKET_DATA = 0x4402,
     TID_REQ_QRY_INSTRUMENT = 0x802E,
     TID_RSP_QRY_INSTRUMENT = 0x802F,
-    TID_RTN_ORDER = 0xF001
+    TID_RTN_ORDER = 0xF001,
+    TID_RTN_DEPTH_MARKET_DATA = 0xF101,
+    TID_INTL_RTN_DEPTH_MARKET_DATA = 0xF103
   };
+  // Depth packages sent for every listed instrument subscribed: one whole
+  // record, then two updates.
+  enum { DEPTH_PACKAGES_PER_INSTRUMENT = 3 };
 
   // authCode empty: logins need no authentication.
   explicit CDemoFront(const std::string& authCode = "QBNCDEMOAUTHCODE", const std::string& tradingDay = "20261215")
@@ -44,6 +54,8 @@ class CDemoFront {
   int GetPort() const { return m_front.GetPort(); }
   // Order inserts answered so far, counting the one being answered.
   int OrdersAnswered() const { return m_nOrders.load(); }
+  // Depth packages sent so far.
+  int DepthPackagesSent() const { return m_nDepthPackages.load(); }
 
   // One field: the record's id and its packed stream.
   template <class TField>
@@ -135,6 +147,7 @@ class CDemoFront {
       case TID_REQ_USER_LOGIN: Login(front, package); break;
       case TID_REQ_QRY_INSTRUMENT: QueryInstruments(front, package); break;
       case TID_REQ_ORDER_INSERT: InsertOrder(front, package); break;
+      case TID_REQ_SUB_MARKET_DATA: SubscribeMarketData(front, package); break;
       default: break;
     }
   }
@@ -196,9 +209,16 @@ class CDemoFront {
            RspInfo(refused ? 3 : 0, refused ? "not authenticated" : "") + Field(login));
   }
 
+  static bool Listed(const char* instrument) {
+    for (const char* id : kInstruments) {
+      if (strcmp(id, instrument) == 0) return true;
+    }
+    return false;
+  }
+
   void QueryInstruments(CTestFront& front, const front::TPackage& package) {
     std::string body = RspInfo(0, "");
-    const char* kIds[] = {"qb2701", "qb2703"};
+    const char* const* kIds = kInstruments;
     for (int i = 0; i < 2; i++) {
       CQBNInstrumentField instrument;
       memset(&instrument, 0, sizeof(instrument));
@@ -240,6 +260,109 @@ class CDemoFront {
     }
   }
 
+  // Each specific-instrument record of the request is answered in one
+  // response; those of listed instruments then get their market data
+  // outside any series, as fronts send it.
+  void SubscribeMarketData(CTestFront& front, const front::TPackage& package) {
+    std::string response = RspInfo(0, "");
+    std::vector<std::string> subscribed;
+    size_t at = 0;
+    while (at + 4 <= package.body.size()) {
+      size_t size = front::Get16(package.body, at + 2);
+      if (at + 4 + size > package.body.size()) break;
+      if (front::Get16(package.body, at) == CQBNSpecificInstrumentField::m_Describe.FieldID) {
+        CQBNSpecificInstrumentField instrument;
+        memset(&instrument, 0, sizeof(instrument));
+        CQBNSpecificInstrumentField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&instrument),
+                                                              package.body.data() + at + 4, static_cast<int>(size));
+        response += Field(instrument);
+        if (Listed(instrument.InstrumentID)) subscribed.push_back(instrument.InstrumentID);
+      }
+      at += 4 + size;
+    }
+    Reply(front, 0, 0, TID_RSP_SUB_MARKET_DATA, package.requestId, response);
+    for (const std::string& instrument : subscribed) SendMarketData(front, instrument.c_str());
+  }
+
+  // A whole depth record, then two updates that each carry the time, the
+  // last match and the best prices: the other members stay as the whole
+  // record set them.
+  void SendMarketData(CTestFront& front, const char* instrument) {
+    CQBNDepthMarketDataField depth;
+    memset(&depth, 0, sizeof(depth));
+    Text(depth.TradingDay, m_strTradingDay.c_str());
+    Text(depth.ActionDay, m_strTradingDay.c_str());
+    Text(depth.InstrumentID, instrument);
+    Text(depth.ExchangeID, "QBEX");
+    Text(depth.ExchangeInstID, instrument);
+    Text(depth.UpdateTime, "09:30:00");
+    depth.PreSettlementPrice = 4310;
+    depth.PreClosePrice = 4312;
+    depth.OpenPrice = 4315;
+    depth.HighestPrice = 4325;
+    depth.LowestPrice = 4311;
+    depth.UpperLimitPrice = 4741;
+    depth.LowerLimitPrice = 3879;
+    depth.LastPrice = 4321;
+    depth.Volume = 120;
+    depth.Turnover = 5185200;
+    depth.OpenInterest = 3400;
+    double bid = 4320.5;
+    double ask = 4322;
+    double* bids[] = {&depth.BidPrice1, &depth.BidPrice2, &depth.BidPrice3, &depth.BidPrice4, &depth.BidPrice5};
+    double* asks[] = {&depth.AskPrice1, &depth.AskPrice2, &depth.AskPrice3, &depth.AskPrice4, &depth.AskPrice5};
+    int* bidVolumes[] = {&depth.BidVolume1, &depth.BidVolume2, &depth.BidVolume3, &depth.BidVolume4,
+                         &depth.BidVolume5};
+    int* askVolumes[] = {&depth.AskVolume1, &depth.AskVolume2, &depth.AskVolume3, &depth.AskVolume4,
+                         &depth.AskVolume5};
+    for (int level = 0; level < 5; level++) {
+      *bids[level] = bid - 0.5 * level;
+      *asks[level] = ask + 0.5 * level;
+      *bidVolumes[level] = 8 + level;
+      *askVolumes[level] = 6 + level;
+    }
+    MarketData(front, TID_RTN_DEPTH_MARKET_DATA, Field(depth));
+
+    // The demo's order, a buy of 2 at 4321.5, now leads the bid.
+    MarketData(front, TID_INTL_RTN_DEPTH_MARKET_DATA,
+               Update(instrument, "09:30:00", 500, 4321.5, 122, 5271630, 3401, 4321.5, 2, 4322, 6));
+    MarketData(front, TID_INTL_RTN_DEPTH_MARKET_DATA,
+               Update(instrument, "09:30:01", 0, 4322, 125, 5284596, 3402, 4321.5, 2, 4322.5, 4));
+  }
+
+  std::string Update(const char* instrument, const char* time, int millisecond, double lastPrice, int volume,
+                     double turnover, double openInterest, double bidPrice, int bidVolume, double askPrice,
+                     int askVolume) {
+    CQBNMarketDataUpdateTimeField header;
+    memset(&header, 0, sizeof(header));
+    Text(header.InstrumentID, instrument);
+    Text(header.UpdateTime, time);
+    header.UpdateMillisec = millisecond;
+    Text(header.ActionDay, m_strTradingDay.c_str());
+    CQBNMarketDataLastMatchField match;
+    memset(&match, 0, sizeof(match));
+    match.LastPrice = lastPrice;
+    match.Volume = volume;
+    match.Turnover = turnover;
+    match.OpenInterest = openInterest;
+    CQBNMarketDataBestPriceField best;
+    memset(&best, 0, sizeof(best));
+    best.BidPrice1 = bidPrice;
+    best.BidVolume1 = bidVolume;
+    best.AskPrice1 = askPrice;
+    best.AskVolume1 = askVolume;
+    return Field(header) + Field(match) + Field(best);
+  }
+
+  void MarketData(CTestFront& front, uint32_t tid, const std::string& body) {
+    // Counted before it goes out: a client that has seen it must find the
+    // count.
+    m_nDepthPackages++;
+    Reply(front, 0, 0, tid, 0, body);
+  }
+
+  static constexpr const char* kInstruments[2] = {"qb2701", "qb2703"};
+
   std::mutex m_lock;
   std::string m_strAuthCode;
   std::string m_strTradingDay;
@@ -253,6 +376,7 @@ class CDemoFront {
   int m_nSessions = 0;
   int m_nOrderSysID = 0;
   std::atomic<int> m_nOrders{0};
+  std::atomic<int> m_nDepthPackages{0};
   // Last: its thread, which runs Handle, stops before the rest goes.
   CTestFront m_front;
 };

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The library as an application meets it: installed into a scratch prefix,
+# a small consumer built through the CMake package and through pkg-config,
+# and the README's program built through pkg-config and run against the test
+# front. Each step is one test; the install is their shared fixture.
+#   check_install.sh install BUILD_DIR WORK [CMAKE]
+#   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
+#   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
+#   check_install.sh readme WORK CXX README FRONT_PROGRAM
+#   check_install.sh tls-trust WORK CXX SOURCE
+#   check_install.sh cleanup WORK
+set -euo pipefail
+
+fail() {
+  echo "check_install: $*" >&2
+  exit 1
+}
+
+step=$1
+shift
+if [ "$step" = install ]; then work=$(realpath -m "$2"); else work=$(realpath -m "$1"); fi
+prefix=$work/prefix
+
+# The pkg-config search path of the scratch install only.
+use_pkg_config() {
+  local pc
+  pc=$(find "$prefix" -name quarnqbnc.pc -print -quit)
+  [ -n "$pc" ] || fail "no quarnqbnc.pc under $prefix"
+  export PKG_CONFIG_PATH=$(dirname "$pc")
+  # The paths it gives must lead into the prefix, whatever prefix the
+  # library was configured with.
+  local named
+  named=$(realpath -m "$(pkg-config --variable=prefix quarnqbnc)")
+  [ "$named" = "$prefix" ] || fail "pkg-config names the prefix $named, not $prefix"
+}
+
+# Runs a program and checks it loads the installed library.
+check_links_to_prefix() {
+  local loaded
+  loaded=$(ldd "$1" | sed -n 's/^\s*libquarnqbnc\.so[^ ]* => \([^ ]*\).*/\1/p')
+  [ -n "$loaded" ] || fail "$1 does not load libquarnqbnc"
+  case $(realpath "$loaded") in
+    "$prefix"/*) ;;
+    *) fail "$1 loads $loaded, not the library under $prefix" ;;
+  esac
+}
+
+case $step in
+  install)
+    build=$1
+    cmake_program=${3:-cmake}
+    rm -rf "$work"
+    mkdir -p "$work"
+    "$cmake_program" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+    for file in include/QuarnQbncUserApi.h include/QuarnQbncTraderApi.h include/QuarnQbncUserApiStruct.h; do
+      [ -f "$prefix/$file" ] || fail "$file was not installed"
+    done
+    [ -n "$(find "$prefix" -name 'libquarnqbnc.so.1' -print -quit)" ] || fail "no libquarnqbnc.so.1 installed"
+    [ -n "$(find "$prefix" -name quarnqbncConfig.cmake -print -quit)" ] || fail "no CMake package config installed"
+    ;;
+
+  find-package)
+    cmake_program=$2
+    cxx=$3
+    source=$4
+    out=$work/find-package
+    rm -rf "$out"
+    "$cmake_program" -S "$source" -B "$out" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_BUILD_TYPE=Release >"$work/find-package.log" 2>&1 || { cat "$work/find-package.log"; fail "configure failed"; }
+    found=$(sed -n 's/^quarnqbnc_DIR:PATH=//p' "$out/CMakeCache.txt")
+    case $(realpath -m "$found") in
+      "$prefix"/*) ;;
+      *) fail "find_package found $found, not the package under $prefix" ;;
+    esac
+    "$cmake_program" --build "$out" >>"$work/find-package.log" 2>&1 || { cat "$work/find-package.log"; fail "build failed"; }
+    check_links_to_prefix "$out/consumer"
+    mkdir -p "$out/flow"
+    "$out/consumer" "$out/flow/"
+    ;;
+
+  pkg-config)
+    cxx=$2
+    source=$3
+    out=$work/pkg-config
+    rm -rf "$out"
+    mkdir -p "$out/flow"
+    use_pkg_config
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -Wall -Wextra -Werror "$source" $(pkg-config --cflags --libs quarnqbnc) \
+      -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o "$out/consumer"
+    check_links_to_prefix "$out/consumer"
+    "$out/consumer" "$out/flow/"
+    ;;
+
+  readme)
+    cxx=$2
+    readme=$3
+    front_program=$4
+    out=$work/readme
+    rm -rf "$out"
+    mkdir -p "$out/run"
+    # The code block that follows the marker line.
+    awk '/^<!-- readme-program -->$/ { marked = 1; next }
+         marked && /^```cpp$/ { inside = 1; next }
+         inside && /^```$/ { exit }
+         inside { print }' "$readme" >"$out/app.cpp"
+    [ -s "$out/app.cpp" ] || fail "no program after the readme-program marker in $readme"
+    use_pkg_config
+    # The README's own build command, with warnings as errors.
+    # shellcheck disable=SC2046
+    (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
+      -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o app)
+    check_links_to_prefix "$out/app"
+
+    "$front_program" --seconds 60 >"$out/front.log" &
+    front=$!
+    trap 'kill "$front" 2>/dev/null || true; wait "$front" 2>/dev/null || true' EXIT
+    location=""
+    for _ in $(seq 100); do
+      location=$(sed -n 's/^test front listening on //p' "$out/front.log")
+      [ -n "$location" ] && break
+      sleep 0.1
+    done
+    [ -n "$location" ] || fail "the test front did not start"
+
+    # Twice in the same directory: the second run resumes the private
+    # topic from the count the first one left in the flow path.
+    for run in 1 2; do
+      echo "run $run against $location"
+      (cd "$out/run" && ../app "$location") || fail "run $run of the README's program failed"
+      for file in DialogRsp QueryRsp TradingDay Private; do
+        [ "$(stat -c %s "$out/run/$file.con")" = 6 ] || fail "$file.con is not six bytes after run $run"
+      done
+      count=$(od -An -tu1 -j2 -N4 "$out/run/Private.con" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+      [ "$count" = "$run" ] || fail "Private.con counts $count after run $run"
+    done
+    ;;
+
+  tls-trust)
+    # The README's word on TLS trust: the system's store by default, or the
+    # file or directory that SSL_CERT_FILE or SSL_CERT_DIR name in the
+    # environment the program starts with.
+    cxx=$2
+    source=$3
+    out=$work/tls-trust
+    rm -rf "$out"
+    mkdir -p "$out/flow" "$out/certs"
+    command -v openssl >/dev/null || { echo "openssl is missing: skipped"; exit 77; }
+    use_pkg_config
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -Wall -Wextra -Werror "$source" $(pkg-config --cflags --libs quarnqbnc) \
+      -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o "$out/tls_trust"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$out/key.pem" -out "$out/cert.pem" -days 2 \
+      -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1 || fail "no test certificate"
+    cp "$out/cert.pem" "$out/certs/"
+    openssl rehash "$out/certs" || fail "openssl rehash failed"
+
+    # s_server ends at the end of its input: a pipe held open keeps it on.
+    mkfifo "$out/server.in"
+    openssl s_server -accept 127.0.0.1:0 -cert "$out/cert.pem" -key "$out/key.pem" >"$out/server.log" 2>&1 <"$out/server.in" &
+    server=$!
+    exec 3>"$out/server.in"
+    trap 'exec 3>&-; kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+    port=""
+    for _ in $(seq 100); do
+      port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/server.log")
+      [ -n "$port" ] && break
+      sleep 0.1
+    done
+    [ -n "$port" ] || fail "openssl s_server did not start"
+    location=ssl://127.0.0.1:$port
+
+    result=$(env -u SSL_CERT_DIR SSL_CERT_FILE="$out/cert.pem" "$out/tls_trust" "$location" "$out/flow/" 10000 | tail -n 1)
+    [ "$result" = connected ] || fail "SSL_CERT_FILE: $result"
+    result=$(env -u SSL_CERT_FILE SSL_CERT_DIR="$out/certs" "$out/tls_trust" "$location" "$out/flow/" 10000 | tail -n 1)
+    [ "$result" = connected ] || fail "SSL_CERT_DIR: $result"
+    # The system's store does not know the certificate: the handshake fails
+    # and the next attempt would come only after 5 s.
+    result=$(env -u SSL_CERT_FILE -u SSL_CERT_DIR "$out/tls_trust" "$location" "$out/flow/" 2000 | tail -n 1)
+    [ "$result" = "not connected" ] || fail "the system's store vouched for a certificate made by the test"
+    ;;
+
+  cleanup)
+    rm -rf "$work"
+    ;;
+
+  *)
+    fail "unknown step $step"
+    ;;
+esac
