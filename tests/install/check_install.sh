@@ -26,7 +26,8 @@ use_pkg_config() {
   local pc
   pc=$(find "$prefix" -name quarnqbnc.pc -print -quit)
   [ -n "$pc" ] || fail "no quarnqbnc.pc under $prefix"
-  export PKG_CONFIG_PATH=$(dirname "$pc")
+  PKG_CONFIG_PATH=$(dirname "$pc")
+  export PKG_CONFIG_PATH
   # The paths it gives must lead into the prefix, whatever prefix the
   # library was configured with.
   local named
