@@ -265,12 +265,12 @@ TEST_F(MarketDataThreaded, ComplexUpdatesFollowTheSequenceAndResynchronise) {
   EXPECT_EQ(m_spi.Cmpl().back().MDSequenceNum, 21);
   EXPECT_EQ(m_spi.Cmpl().back().LastPrice, 3800);
 
-  // The re-base ended the mark: the next gap unsubscribes again.
-  size_t unsubscribed = Sent(kReqUnSub, "IF2409").size();
+  // The re-base ended the mark: the next gap unsubscribes again, behind
+  // the engine's first unsubscribe and the application's own.
   Send(kIntlCmpl, CmplUpdate("IF2409", 23, 3900));
   Drain();
   SyncFront();
-  EXPECT_EQ(Sent(kReqUnSub, "IF2409").size(), unsubscribed + 1);
+  EXPECT_EQ(Sent(kReqUnSub, "IF2409").size(), 3u);
   EXPECT_EQ(m_spi.Cmpl().size(), 2u);
 }
 
