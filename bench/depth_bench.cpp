@@ -10,22 +10,44 @@
 // subscription filter, callback), beside a raw recvfrom loop of the same
 // datagrams; the sends are left out of the timing.
 //
+// The socket rows: depth packages streamed over a loopback TCP connection
+// into a started API object, beside a raw loop on a thread of its own that
+// waits in poll and reads 4358 bytes a call as the API thread does, then
+// checks the headers, decodes and calls back as the hand-written loop does.
+// The two take their blocks in turn, so that a change of load moves both;
+// each run reports both rates, their ratio and how often the reading
+// thread ran on the writer's CPU. The program ends with the minimum,
+// median and maximum of each over the runs.
+//
 // The compression layer logs a line for every package on standard output;
-// the "Logged" rows keep it, the "Quiet" rows switch that one log off. Run
+// the "Logged" rows keep it, the "Quiet" rows switch that one log off. The
+// lines of a read pass are flushed at its end, as on the API thread. Run
 // with standard output sent to /dev/null; the figures go to standard error:
 //   build/bench/depth_bench > /dev/null
+// Every row removes the flow directories it made.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <new>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/Channel.h"
@@ -33,8 +55,10 @@
 #include "qbndata/QbnData.h"
 #include "support/FrontCodec.h"
 #include "support/MulticastSender.h"
+#include "QuarnQbncUserApi.h"
 #include "userapi/MulticastMDUserApiImplBase.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
+#include "utility/Logger.h"
 
 extern bool UseNetCompressLog;
 
@@ -203,18 +227,37 @@ void NextSequences(std::string& block) {
   }
 }
 
+// A fresh flow directory, removed with everything in it when it goes.
+class CFlowDirectory {
+ public:
+  CFlowDirectory() {
+    char directory[] = "/tmp/qbnc-depth-bench-XXXXXX";
+    if (mkdtemp(directory) != nullptr) m_path = directory;
+  }
+  ~CFlowDirectory() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  CFlowDirectory(const CFlowDirectory&) = delete;
+  CFlowDirectory& operator=(const CFlowDirectory&) = delete;
+  // With the separator the API object expects.
+  std::string Path() const { return m_path + "/"; }
+
+ private:
+  std::string m_path;
+};
+
 // An API object on a fresh flow directory, never started: the bench thread
 // drives its session directly.
 struct TLibraryPath {
+  CFlowDirectory directory;
   CQuarnQbncUserApiImpl* api;
   CQBNCSession* session;
   CReplayChannel* channel;
   CCountingSpi spi;
 
   explicit TLibraryPath(const std::string& block, int channelMode, void (*onPass)(std::string&)) {
-    char directory[] = "/tmp/qbnc-depth-bench-XXXXXX";
-    std::string path = std::string(mkdtemp(directory)) + "/";
-    api = new CQuarnQbncUserApiImpl(path.c_str(), new CSelectReactor, false, false);
+    api = new CQuarnQbncUserApiImpl(directory.Path().c_str(), new CSelectReactor, false, false);
     api->RegisterSpi(&spi);
     api->RegisterChannel(channelMode);
     channel = new CReplayChannel;
@@ -223,19 +266,28 @@ struct TLibraryPath {
     session = new CQBNCSession(nullptr, channel);
     session->RegisterPackageHandler(api);
   }
-  // The API object is left to the process's end: it never ran.
-  ~TLibraryPath() { delete session; }
+  ~TLibraryPath() {
+    delete session;
+    api->Release();
+  }
 };
 
 void RunLibrary(benchmark::State& state, const std::string& block, int channelMode, void (*onPass)(std::string&),
                 bool logged) {
   UseNetCompressLog = logged;
+  // As on the API thread: the lines of a pass go out at its end.
+  CStdLogger::DeferFlushes(true);
   TLibraryPath path(block, channelMode, onPass);
   // One pass first: the caches and conflation maps take their instruments.
   path.session->HandleInput();
+  CStdLogger::FlushDeferred();
   long long noticesBefore = path.spi.notices;
   long long allocationsBefore = g_allocations.load();
-  for (auto _ : state) path.session->HandleInput();
+  for (auto _ : state) {
+    path.session->HandleInput();
+    CStdLogger::FlushDeferred();
+  }
+  CStdLogger::DeferFlushes(false);
   long long notices = path.spi.notices - noticesBefore;
   benchmark::DoNotOptimize(path.spi.sink);
   state.SetItemsProcessed(notices);
@@ -412,9 +464,8 @@ void SendBatch(benchmark::State& state, CMulticastSender& sender, const std::vec
 
 void BM_MulticastLibrary(benchmark::State& state) {
   CMulticastSender sender;
-  char directory[] = "/tmp/qbnc-depth-bench-XXXXXX";
-  std::string path = std::string(mkdtemp(directory)) + "/";
-  CQuarnQbncUserApiImpl* api = new CQuarnQbncUserApiImpl(path.c_str(), new CSelectReactor, false, false);
+  CFlowDirectory directory;
+  CQuarnQbncUserApiImpl* api = new CQuarnQbncUserApiImpl(directory.Path().c_str(), new CSelectReactor, false, false);
   CCountingSpi spi;
   api->RegisterSpi(&spi);
   // Driven on this thread: its own is never started.
@@ -501,6 +552,288 @@ void BM_MulticastRawRecvfrom(benchmark::State& state) {
   close(fd);
 }
 
+
+// The socket rows.
+
+typedef std::chrono::steady_clock TClock;
+const int kSocketRounds = 40;  // blocks of each kind per run
+const int kReadSize = 4358;    // what the API thread reads a call
+
+// Counts notices for a writer that waits for a whole block, and notes on
+// which CPU the reading thread takes the first notice of a block.
+class CBlockCounter {
+ public:
+  void Expect(long long notices) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nTarget = m_nCount.load() + notices;
+    m_nReaderCpu = -1;
+  }
+  void Count() {
+    long long n = m_nCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (m_nReaderCpu.load(std::memory_order_relaxed) < 0) m_nReaderCpu.store(sched_getcpu());
+    if (n == m_nTarget.load(std::memory_order_relaxed)) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_done.notify_one();
+    }
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_done.wait_for(guard, std::chrono::seconds(10), [&] { return m_nCount.load() >= m_nTarget.load(); });
+  }
+  int ReaderCpu() const { return m_nReaderCpu.load(); }
+
+ private:
+  std::atomic<long long> m_nCount{0};
+  std::atomic<long long> m_nTarget{0};
+  std::atomic<int> m_nReaderCpu{-1};
+  std::mutex m_lock;
+  std::condition_variable m_done;
+};
+
+struct CSocketSpi : public CQuarnQbncUserSpi {
+  CBlockCounter counter;
+  std::atomic<bool> connected{false};
+  double sink = 0;
+  void OnFrontConnected() override { connected.store(true); }
+  void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
+    sink += record->LastPrice;
+    counter.Count();
+  }
+};
+
+int Listener(sockaddr_in* address) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  memset(address, 0, sizeof(*address));
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(*address);
+  if (bind(listener, reinterpret_cast<sockaddr*>(address), sizeof(*address)) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(address), &length) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+int AcceptWithin(int listener, int milliseconds) {
+  pollfd ready{listener, POLLIN, 0};
+  if (poll(&ready, 1, milliseconds) != 1) return -1;
+  return accept(listener, nullptr, nullptr);
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A started API object whose front is this end of a loopback connection.
+class CSocketLibrary {
+ public:
+  CSocketLibrary() {
+    sockaddr_in address;
+    int listener = Listener(&address);
+    if (listener < 0) return;
+    m_api = CQuarnQbncUserApi::CreateQbncUserApi(m_directory.Path().c_str(), false, false);
+    m_api->RegisterSpi(&m_spi);
+    char location[64];
+    snprintf(location, sizeof(location), "tcp://127.0.0.1:%d", ntohs(address.sin_port));
+    m_api->RegisterFront(location);
+    m_api->Init();
+    m_fd = AcceptWithin(listener, 10000);
+    close(listener);
+    for (int i = 0; i < 10000 && m_fd >= 0 && !m_spi.connected.load(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~CSocketLibrary() {
+    if (m_api != nullptr) {
+      m_api->RegisterSpi(nullptr);
+      m_api->Release();
+    }
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Ready() { return m_fd >= 0 && m_spi.connected.load(); }
+  // Seconds for the block, or a negative value when it did not arrive.
+  double Block(const std::string& block, long long notices) {
+    m_spi.counter.Expect(notices);
+    writerCpu = sched_getcpu();
+    TClock::time_point start = TClock::now();
+    if (!SendAll(m_fd, block) || !m_spi.counter.Wait()) return -1;
+    return std::chrono::duration<double>(TClock::now() - start).count();
+  }
+  int ReaderCpu() const { return m_spi.counter.ReaderCpu(); }
+  int writerCpu = -1;  // where the last block's sending started
+
+ private:
+  CFlowDirectory m_directory;
+  CSocketSpi m_spi;
+  CQuarnQbncUserApi* m_api = nullptr;
+  int m_fd = -1;
+};
+
+// The raw loop: waits in poll, reads up to 4358 bytes a call into a buffer
+// that keeps an incomplete frame, and handles every whole frame as the
+// hand-written loop does.
+class CSocketRaw {
+ public:
+  CSocketRaw() {
+    sockaddr_in address;
+    int listener = Listener(&address);
+    if (listener < 0) return;
+    m_reader = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(m_reader, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      m_fd = AcceptWithin(listener, 10000);
+    }
+    close(listener);
+    if (m_fd < 0) return;
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~CSocketRaw() {
+    if (m_fd >= 0) shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+    if (m_reader >= 0) close(m_reader);
+  }
+  bool Ready() const { return m_fd >= 0; }
+  double Block(const std::string& block, long long notices) {
+    m_counter.Expect(notices);
+    writerCpu = sched_getcpu();
+    TClock::time_point start = TClock::now();
+    if (!SendAll(m_fd, block) || !m_counter.Wait()) return -1;
+    return std::chrono::duration<double>(TClock::now() - start).count();
+  }
+  int ReaderCpu() const { return m_counter.ReaderCpu(); }
+  int writerCpu = -1;
+
+ private:
+  void Run() {
+    std::vector<unsigned char> buffer(kReadSize);
+    size_t kept = 0;
+    CQBNDepthMarketDataField record;
+    memset(&record, 0, sizeof(record));
+    const int stream = CQBNDepthMarketDataField::m_Describe.StreamSize;
+    for (;;) {
+      pollfd ready{m_reader, POLLIN, 0};
+      if (poll(&ready, 1, 1000) < 0) return;
+      for (int pass = 0; pass < 8; pass++) {
+        size_t asked = buffer.size() - kept;
+        ssize_t n = recv(m_reader, buffer.data() + kept, asked, MSG_DONTWAIT);
+        if (n == 0) return;
+        if (n < 0) break;
+        size_t have = kept + static_cast<size_t>(n);
+        const unsigned char* p = buffer.data();
+        const unsigned char* end = p + have;
+        while (end - p >= 4) {
+          size_t content = Be16(p + 2);
+          const unsigned char* frame = p + 4 + p[1];
+          if (frame + content > end) break;
+          p = frame + content;
+          if (content < 22 || frame[0] != 1 || frame[1] != 0) continue;
+          const unsigned char* package = frame + 2;
+          size_t length = Be16(package + 14);
+          if (Be32(package + 4) != 0xF101 || 20 + length != content - 2) continue;
+          const unsigned char* field = package + 20;
+          const unsigned char* bodyEnd = field + length;
+          while (bodyEnd - field >= 4) {
+            uint16_t size = Be16(field + 2);
+            if (field + 4 + size > bodyEnd) break;
+            if (Be16(field) == CQBNDepthMarketDataField::FIELD_ID && size >= stream) {
+              HandDecode(&record, field + 4);
+              m_sink += record.LastPrice;
+              m_counter.Count();
+            }
+            field += 4 + size;
+          }
+        }
+        kept = static_cast<size_t>(end - p);
+        memmove(buffer.data(), p, kept);
+        // A short read has drained the socket.
+        if (static_cast<size_t>(n) < asked) break;
+      }
+    }
+  }
+
+  CBlockCounter m_counter;
+  double m_sink = 0;
+  int m_reader = -1;
+  int m_fd = -1;
+  std::thread m_thread;
+};
+
+struct TSocketRun {
+  double library;  // notices per second
+  double raw;
+  // Share of blocks whose first notice the reader took on the CPU where the
+  // writer started sending them.
+  double sameCpuLibrary;
+  double sameCpuRaw;
+};
+std::map<std::string, std::vector<TSocketRun>> g_socketRuns;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Blocks of depth packages, to the library and to the raw loop in turn.
+void BM_DepthSocket(benchmark::State& state) {
+  int perPackage = static_cast<int>(state.range(0));
+  bool logged = state.range(1) != 0;
+  UseNetCompressLog = logged;
+  std::string block = DepthBlock(perPackage);
+  long long notices = static_cast<long long>(kPackagesPerBlock) * perPackage;
+  CSocketLibrary library;
+  CSocketRaw raw;
+  if (!library.Ready() || !raw.Ready()) {
+    state.SkipWithError("no loopback connection");
+    UseNetCompressLog = true;
+    return;
+  }
+  // The caches take their instruments first.
+  if (library.Block(block, notices) < 0 || raw.Block(block, notices) < 0) {
+    state.SkipWithError("a block did not arrive");
+    UseNetCompressLog = true;
+    return;
+  }
+  std::vector<double> libraryRates;
+  std::vector<double> rawRates;
+  int sameLibrary = 0;
+  int sameRaw = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kSocketRounds; round++) {
+      double seconds = library.Block(block, notices);
+      if (library.ReaderCpu() == library.writerCpu) sameLibrary++;
+      double rawSeconds = raw.Block(block, notices);
+      if (raw.ReaderCpu() == raw.writerCpu) sameRaw++;
+      if (seconds <= 0 || rawSeconds <= 0) {
+        state.SkipWithError("a block did not arrive");
+        UseNetCompressLog = true;
+        return;
+      }
+      libraryRates.push_back(static_cast<double>(notices) / seconds);
+      rawRates.push_back(static_cast<double>(notices) / rawSeconds);
+    }
+  }
+  TSocketRun run;
+  run.library = Median(libraryRates);
+  run.raw = Median(rawRates);
+  run.sameCpuLibrary = static_cast<double>(sameLibrary) / static_cast<double>(libraryRates.size());
+  run.sameCpuRaw = static_cast<double>(sameRaw) / static_cast<double>(rawRates.size());
+  std::string name = std::string(logged ? "Logged" : "Quiet") + "/" + std::to_string(perPackage);
+  g_socketRuns[name].push_back(run);
+  state.counters["library_notices_per_s"] = run.library;
+  state.counters["raw_notices_per_s"] = run.raw;
+  state.counters["ratio"] = run.raw / run.library;
+  state.counters["same_cpu_library"] = run.sameCpuLibrary;
+  state.counters["same_cpu_raw"] = run.sameCpuRaw;
+  UseNetCompressLog = true;
+}
+
 // One record per package, and full frames of eight.
 BENCHMARK(BM_DepthLibraryLogged)->Arg(1)->Arg(8);
 BENCHMARK(BM_DepthLibraryQuiet)->Arg(1)->Arg(8);
@@ -510,6 +843,16 @@ BENCHMARK(BM_UpdateLibraryQuiet);
 BENCHMARK(BM_UpdateHandWritten);
 BENCHMARK(BM_MulticastLibrary);
 BENCHMARK(BM_MulticastRawRecvfrom);
+// Records per package, log line on (1) or off (0); each run a median of
+// its blocks, three runs.
+BENCHMARK(BM_DepthSocket)
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false)
+    ->UseRealTime();
 
 // Keeps each row's notices per second for the summary.
 class CRateReporter : public benchmark::ConsoleReporter {
@@ -527,7 +870,53 @@ class CRateReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// The passes that the instruction count covers (scripts/instructions.sh
+// gives this function's name to callgrind's --toggle-collect).
+__attribute__((noinline)) void CountedPasses(CQBNCSession* session, int passes, bool logged) {
+  for (int i = 0; i < passes; i++) {
+    session->HandleInput();
+    if (logged) CStdLogger::FlushDeferred();
+  }
+}
+
+// --count depth|update <records per package> <log line 0|1> [passes]: runs
+// the receive path without the benchmark library and prints what went
+// through, for an instruction count of the passes alone.
+int CountMain(int argc, char** argv) {
+  if (argc < 5) {
+    fprintf(stderr, "usage: %s --count depth|update <records per package> <log 0|1> [passes]\n", argv[0]);
+    return 2;
+  }
+  std::string kind = argv[2];
+  int perPackage = atoi(argv[3]);
+  bool logged = atoi(argv[4]) != 0;
+  int passes = argc > 5 ? atoi(argv[5]) : 200;
+  if ((kind != "depth" && kind != "update") || perPackage < 1 || perPackage > 8 || passes < 1) {
+    fprintf(stderr, "%s: bad arguments\n", argv[0]);
+    return 2;
+  }
+  bool depth = kind == "depth";
+  UseNetCompressLog = logged;
+  // As on the API thread: the lines of a pass are flushed at its end.
+  CStdLogger::DeferFlushes(logged);
+  int packages = 0;
+  {
+    TLibraryPath path(depth ? DepthBlock(perPackage) : UpdateBlock(), depth ? 0 : QBNC_CHANNEL_CMPL,
+                      depth ? nullptr : NextSequences);
+    path.session->HandleInput();
+    CStdLogger::FlushDeferred();
+    long long before = path.spi.notices;
+    CountedPasses(path.session, passes, logged);
+    long long notices = path.spi.notices - before;
+    packages = static_cast<int>(notices / (depth ? perPackage : 1));
+    fprintf(stderr, "notices=%lld packages=%d passes=%d\n", notices, packages, passes);
+  }
+  CStdLogger::DeferFlushes(false);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "--count") == 0) return CountMain(argc, argv);
   benchmark::Initialize(&argc, argv);
   CRateReporter reporter;
   reporter.SetOutputStream(&std::cerr);
@@ -552,7 +941,32 @@ int main(int argc, char** argv) {
     fprintf(stderr, "Multicast: %.0f datagrams/s, raw recvfrom %.0f datagrams/s, ratio %.2fx\n", multicast, raw,
             raw / multicast);
   }
-  fprintf(stderr, "goals: Logged at least 1000000 notices/s with standard output to /dev/null; Quiet within 2x\n");
+  for (const auto& entry : g_socketRuns) {
+    std::vector<double> ratios;
+    std::vector<double> library;
+    std::vector<double> raw;
+    std::vector<double> sameLibrary;
+    std::vector<double> sameRaw;
+    for (const TSocketRun& run : entry.second) {
+      ratios.push_back(run.raw / run.library);
+      library.push_back(run.library);
+      raw.push_back(run.raw);
+      sameLibrary.push_back(run.sameCpuLibrary);
+      sameRaw.push_back(run.sameCpuRaw);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(library.begin(), library.end());
+    std::sort(raw.begin(), raw.end());
+    fprintf(stderr,
+            "Socket %s over %zu runs (min/median/max): library %.0f/%.0f/%.0f notices/s, raw %.0f/%.0f/%.0f "
+            "notices/s, ratio %.2f/%.2f/%.2fx; reader on the writer's CPU: library %.0f%%, raw %.0f%% of blocks "
+            "(median)\n",
+            entry.first.c_str(), ratios.size(), library.front(), Median(library), library.back(), raw.front(),
+            Median(raw), raw.back(), ratios.front(), Median(ratios), ratios.back(), 100 * Median(sameLibrary),
+            100 * Median(sameRaw));
+  }
+  fprintf(stderr, "goals: Logged at least 1000000 notices/s with standard output to /dev/null; Quiet within 2x;\n"
+                  "       socket rows within 1.3x of the raw loop with the log line on\n");
   benchmark::Shutdown();
   return 0;
 }

@@ -65,42 +65,13 @@ int CProtocol::Push(CPackage* package, CProtocol* upper) {
   return result;
 }
 
-int CProtocol::Pop(CPackage* package) {
-  unsigned int id = static_cast<unsigned int>(package->GetActiveID());
-  for (CProtocol* upper : m_uppers) {
-    if (upper->m_nActiveID == id) return upper->HandlePackage(package, this);
-  }
-  if (m_pDefaultCallback != nullptr) return m_pDefaultCallback->HandlePackage(package, this);
-  return 0;
-}
+int CProtocol::Pop(CPackage* package) { return PopTo(package, static_cast<unsigned int>(package->GetActiveID())); }
 
 int CProtocol::OnRecvErrorPackage(CPackage*) { return 0; }
 
 int CProtocol::HandlePackage(CPackage* package, CProtocol*) {
   if (m_pRecvPackage == nullptr) return Pop(package);  // a layer without frames of its own
-  int result = 0;
-  while (package->Length() > 0) {
-    m_pRecvPackage->BufAddRef(package);
-    int length = package->Length();
-    int n = m_pRecvPackage->ValidPackage();
-    if (n == -1) break;  // incomplete: wait for more bytes
-    // A frame must consume something and no more than is there; anything
-    // else from a package type is as bad as an invalid header, and would
-    // otherwise loop forever or run past the received bytes.
-    if (n >= 0 && (n == 0 || n > length)) n = -2;
-    if (n < 0) {
-      m_pRecvPackage->BufRelease();
-      OnRecvErrorPackage(package);
-      return n;
-    }
-    int r = Pop(m_pRecvPackage);
-    m_pRecvPackage->BufRelease();
-    if (r < 0) return r;  // refused: the frame stays for the next delivery
-    package->Pop(n);
-    result = r;
-  }
-  m_pRecvPackage->BufRelease();
-  return result;
+  return ReceiveFrames(this, m_pRecvPackage, package);
 }
 
 int CProtocol::NotifyError(int eventId, unsigned int param, void* data) {

@@ -72,6 +72,21 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
   // Sends a failure event to the error handler, if any; its result or 0.
   int NotifyError(int eventId, unsigned int param, void* data);
 
+  // Pop for a frame whose active id the caller has read.
+  int PopTo(CPackage* package, unsigned int id) {
+    for (CProtocol* upper : m_uppers) {
+      if (upper->m_nActiveID == id) return upper->HandlePackage(package, this);
+    }
+    if (m_pDefaultCallback != nullptr) return m_pDefaultCallback->HandlePackage(package, this);
+    return 0;
+  }
+
+  // The receive loop of HandlePackage. A layer whose class and frame class
+  // are final instantiates it with them, so that every frame of its
+  // connection is checked and passed up by direct calls.
+  template <class TLayer, class TFrame>
+  static int ReceiveFrames(TLayer* layer, TFrame* frame, CPackage* package);
+
   CPackage* m_pRecvPackage;
   CPackage* m_pSendPackage;
 
@@ -85,5 +100,32 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
   CProtocolCallback* m_pDefaultCallback;
   CEventHandler* m_pErrorHandler;
 };
+
+template <class TLayer, class TFrame>
+int CProtocol::ReceiveFrames(TLayer* layer, TFrame* frame, CPackage* package) {
+  int result = 0;
+  while (package->Length() > 0) {
+    frame->BufAddRef(package);
+    int length = package->Length();
+    int n = frame->ValidPackage();
+    if (n == -1) break;  // incomplete: wait for more bytes
+    // A frame must consume something and no more than is there; anything
+    // else from a package type is as bad as an invalid header, and would
+    // otherwise loop forever or run past the received bytes.
+    if (n >= 0 && (n == 0 || n > length)) n = -2;
+    if (n < 0) {
+      frame->BufRelease();
+      layer->OnRecvErrorPackage(package);
+      return n;
+    }
+    int r = layer->Pop(frame);
+    frame->BufRelease();
+    if (r < 0) return r;  // refused: the frame stays for the next delivery
+    package->Pop(n);
+    result = r;
+  }
+  frame->BufRelease();
+  return result;
+}
 
 #endif

@@ -9,13 +9,23 @@ const int COMPRESS_HEADER_LENGTH = 2;
 const unsigned char COMPRESS_METHOD_NONE = 0;
 const unsigned char COMPRESS_METHOD_ZERO_RUN = 3;
 
-class CCompressPackage : public CPackage {
+class CCompressPackage final : public CPackage {
  public:
   CCompressPackage();
   ~CCompressPackage() override;
 
-  int GetActiveID() override;
-  int ValidPackage() override;
+  int GetActiveID() override { return m_nActiveID; }
+  // The whole window: a package runs to the end of its frame; -1 for fewer
+  // than 2 bytes.
+  int ValidPackage() override {
+    int length = Length();
+    if (length < COMPRESS_HEADER_LENGTH) return -1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(Address());
+    m_nActiveID = p[0];
+    m_nCompressMethod = p[1];
+    Pop(COMPRESS_HEADER_LENGTH);
+    return length;
+  }
   int MakePackage() override;
 
   unsigned char GetCompressMethod() const { return m_nCompressMethod; }

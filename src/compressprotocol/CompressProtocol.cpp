@@ -53,6 +53,10 @@ int CCompressProtocol::Push(CPackage* package, CProtocol* upper) {
   return CProtocol::Push(package, upper);
 }
 
+int CCompressProtocol::HandlePackage(CPackage* package, CProtocol*) {
+  return ReceiveFrames(this, static_cast<CCompressPackage*>(m_pRecvPackage), package);
+}
+
 int CCompressProtocol::Pop(CPackage* package) {
   CCompressPackage* received = static_cast<CCompressPackage*>(package);
   if (received->GetCompressMethod() == COMPRESS_METHOD_ZERO_RUN) {
@@ -65,6 +69,10 @@ int CCompressProtocol::Pop(CPackage* package) {
     m_recvScratch.SetActiveID(static_cast<unsigned char>(received->GetActiveID()));
     return CProtocol::Pop(&m_recvScratch);
   }
-  if (UseNetCompressLog) CLogger::GetInstance()->output(7, "%s", "no compress\n");
-  return CProtocol::Pop(package);
+  if (UseNetCompressLog) {
+    // The line of every plain package: output(7, "%s", "no compress\n").
+    static const char kNoCompress[] = "no compress\n";
+    CLogger::GetInstance()->outputText(7, kNoCompress, sizeof(kNoCompress) - 1);
+  }
+  return PopTo(package, received->GetActiveID());
 }

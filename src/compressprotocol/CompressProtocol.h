@@ -16,11 +16,12 @@ struct TCRPCompressMethod {
   unsigned char ActiveID;
 };
 
-class CCompressProtocol : public CProtocol {
+class CCompressProtocol final : public CProtocol {
  public:
   explicit CCompressProtocol(CReactor* reactor);
   ~CCompressProtocol() override;
 
+  int HandlePackage(CPackage* package, CProtocol* lower) override;
   int Pop(CPackage* package) override;
   int Push(CPackage* package, CProtocol* upper) override;
 

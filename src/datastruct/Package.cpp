@@ -54,10 +54,6 @@ char* CPackage::Allocate(int n) {
 
 void CPackage::Clear() { m_pHead = m_pTail = BufferEnd(); }
 
-void CPackage::Truncate(int n) {
-  if (n >= 0 && n < Length()) m_pTail = m_pHead + n;
-}
-
 char* CPackage::Push(int n) {
   if (n <= 0 || m_pPackageBuffer == nullptr || n > HeadRoom()) return nullptr;
   m_pHead -= n;

@@ -96,6 +96,10 @@ inline void CPackage::ReleaseBuffer() {
   }
 }
 
+inline void CPackage::Truncate(int n) {
+  if (n >= 0 && n < Length()) m_pTail = m_pHead + n;
+}
+
 inline char* CPackage::Pop(int n) {
   if (n < 0 || n > Length()) return nullptr;
   char* old = m_pHead;

@@ -6,13 +6,6 @@
 
 namespace {
 
-unsigned short Get16(const unsigned char* p) { return static_cast<unsigned short>((p[0] << 8) | p[1]); }
-
-unsigned int Get32(const unsigned char* p) {
-  return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
-         (static_cast<unsigned int>(p[2]) << 8) | p[3];
-}
-
 void Put16(unsigned char* p, unsigned short v) {
   p[0] = static_cast<unsigned char>(v >> 8);
   p[1] = static_cast<unsigned char>(v);
@@ -34,28 +27,11 @@ CQBNCPackage::CQBNCPackage() {
 
 CQBNCPackage::~CQBNCPackage() {}
 
-int CQBNCPackage::GetActiveID() { return m_QBNCHeader.SequenceSeries; }
-
-int CQBNCPackage::ValidPackage() {
-  if (Length() < QBNCHLEN) return -1;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(Address());
-  m_QBNCHeader.Version = p[0];
-  m_QBNCHeader.Chain = p[1];
-  m_QBNCHeader.SequenceSeries = Get16(p + 2);
-  m_QBNCHeader.TransactionId = Get32(p + 4);
-  m_QBNCHeader.SequenceNumber = Get32(p + 8);
-  m_QBNCHeader.FieldCount = Get16(p + 12);
-  m_QBNCHeader.ContentLength = Get16(p + 14);
-  m_QBNCHeader.RequestId = Get32(p + 16);
-  int behind = Length() - QBNCHLEN;
-  if (m_QBNCHeader.ContentLength == behind) {
-    Pop(QBNCHLEN);
-    return m_QBNCHeader.ContentLength + QBNCHLEN;
-  }
+int CQBNCPackage::LengthInconsistent() {
   if (UseNetExceptionLog) {
     CLogger::GetInstance()->output(
         7, "QBNPackage Length Inconsistent: TransactionId=%08x,Length()-QBNCHLEN=%d m_QBNCHeader.ContentLength=%d\n",
-        m_QBNCHeader.TransactionId, behind, m_QBNCHeader.ContentLength);
+        m_QBNCHeader.TransactionId, Length() - QBNCHLEN, m_QBNCHeader.ContentLength);
   }
   return -2;
 }

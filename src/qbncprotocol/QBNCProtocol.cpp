@@ -71,10 +71,14 @@ CQBNCProtocol::CQBNCProtocol(CReactor* reactor) : CProtocol(reactor, QBNCHLEN, n
 
 CQBNCProtocol::~CQBNCProtocol() { Clear(); }
 
+int CQBNCProtocol::HandlePackage(CPackage* package, CProtocol*) {
+  return ReceiveFrames(this, static_cast<CQBNCPackage*>(m_pRecvPackage), package);
+}
+
 int CQBNCProtocol::Pop(CPackage* package) {
-  unsigned short series = static_cast<unsigned short>(package->GetActiveID());
+  unsigned short series = static_cast<CQBNCPackage*>(package)->m_QBNCHeader.SequenceSeries;
   CQBNCSubEndPoint* endPoint = GetSubEndPoint(series);
-  if (endPoint == nullptr) return CProtocol::Pop(package);
+  if (endPoint == nullptr) return PopTo(package, series);
   int result = endPoint->HandlePackage(static_cast<CQBNCPackage*>(package));
   if (result != SUB_GAP) return 0;
   // Waiting would stall every later package behind this one; the next

@@ -77,13 +77,14 @@ class CQBNCSubEndPoint {
   CQBNCSubscriber* m_pSubscriber;  // not owned
 };
 
-class CQBNCProtocol : public CProtocol {
+class CQBNCProtocol final : public CProtocol {
  public:
   explicit CQBNCProtocol(CReactor* reactor);
   ~CQBNCProtocol() override;
 
   // Routes by series. A package that shows a gap in its subscribed series
   // ends the session as a read failure (0x1001) and is refused.
+  int HandlePackage(CPackage* package, CProtocol* lower) override;
   int Pop(CPackage* package) override;
   int OnRecvErrorPackage(CPackage* package) override;
 

@@ -22,7 +22,9 @@ const char* CQuarnQbncUserApi::GetApiVersion() { return version; }
 
 CQuarnQbncUserApiImpl::CQuarnQbncUserApiImpl(const char* flowPath, CSelectReactor* reactor, bool useUdp,
                                              bool useMulticast)
-    : CQuarnQbncUserApiImplBase(flowPath, reactor, useUdp, useMulticast) {}
+    : CQuarnQbncUserApiImplBase(flowPath, reactor, useUdp, useMulticast) {
+  memset(&m_DepthRecord, 0, sizeof(m_DepthRecord));
+}
 
 CQuarnQbncUserApiImpl::~CQuarnQbncUserApiImpl() {}
 

@@ -38,6 +38,11 @@ class CQuarnQbncUserApiImpl : public CQuarnQbncUserApiImplBase {
   void TriggerMarketDataTimer();
 
 #include "userapi/QuarnQbncUserApiImplHandlers.inc"
+
+ private:
+  // The record of the whole-depth handler, zeroed once: decoding writes
+  // every member, so its gaps stay zero without a memset per package.
+  CQBNDepthMarketDataField m_DepthRecord;
 };
 
 }  // namespace ZVKGlobal

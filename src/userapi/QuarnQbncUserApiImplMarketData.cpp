@@ -72,8 +72,8 @@ void CQuarnQbncUserApiImpl::SendMarketData() {
 }
 
 void CQuarnQbncUserApiImpl::OnRtnDepthMarketData(CQBNCPackage* package, unsigned short series) {
-  CQBNDepthMarketDataField record;
-  memset(&record, 0, sizeof(record));
+  // Only this thread handles packages, and a callback starts no other.
+  CQBNDepthMarketDataField& record = m_DepthRecord;
   for (CRecordFieldIterator<CQBNDepthMarketDataField> it(package->Address(), package->GetTail());
        !it.IsEnd(); it.Next()) {
     it.Retrieve(&record);

@@ -168,15 +168,13 @@ void CQuarnQbncUserApiImplBase::MergeDepthMarketData(CQBNCmplDepthMarketDataFiel
 
 void CQuarnQbncUserApiImplBase::OnRtnDepthMarketData(CQBNDepthMarketDataField* record, unsigned short) {
   CLockGuard<CMutex> guard(m_lockMarketData);
-  CQuarnTopicDepthMarketDataField* cached = m_DepthMarketDataStorage.FindOrCreate(record->InstrumentID);
-  CopyRecord(cached, record);
+  m_DepthMarketDataStorage.Store(*record);
 }
 
 void CQuarnQbncUserApiImplBase::OnRtnCmplDepthMarketData(CQBNCmplDepthMarketDataField* record, unsigned short) {
   CLockGuard<CMutex> guard(m_lockMarketData);
-  CQuarnTopicCmplDepthMarketDataField* cached = m_CmplDepthMarketDataStorage.FindOrCreate(record->InstrumentID);
   // Re-bases the sequence and ends a resynchronisation.
-  CopyRecord(cached, record);
+  CQuarnTopicCmplDepthMarketDataField* cached = m_CmplDepthMarketDataStorage.Store(*record);
   cached->IsResyncPending = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdint>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include "datastruct/Index.h"
@@ -36,6 +37,9 @@ struct CUFStringType {
 // pointer to its record, which callbacks receive as the public twin.
 struct CQuarnTopicDepthMarketDataField : CQBNDepthMarketDataField {
   unsigned short SequenceSeries;
+  // Set by a store that left the copy rule of the members other than the
+  // key for the next read (CQuarnTopicStorage); a copy is such a read.
+  unsigned char IsCopyRulePending;
 
   CQuarnTopicDepthMarketDataField() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
   CQuarnTopicDepthMarketDataField(const CQuarnTopicDepthMarketDataField& other) {
@@ -45,6 +49,7 @@ struct CQuarnTopicDepthMarketDataField : CQBNDepthMarketDataField {
   CQuarnTopicDepthMarketDataField& operator=(const CQuarnTopicDepthMarketDataField& other) {
     CopyRecord(this, &other);
     SequenceSeries = other.SequenceSeries;
+    IsCopyRulePending = 0;
     return *this;
   }
 };
@@ -56,6 +61,8 @@ struct CQuarnTopicCmplDepthMarketDataField : CQBNCmplDepthMarketDataField {
   unsigned char IsResyncPending;
   // Unsubscribe answers owed to the engine's own gap unsubscribes.
   unsigned short ResyncAnswersAwaited;
+  // As in the depth record.
+  unsigned char IsCopyRulePending;
 
   CQuarnTopicCmplDepthMarketDataField() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
   CQuarnTopicCmplDepthMarketDataField(const CQuarnTopicCmplDepthMarketDataField& other) {
@@ -67,6 +74,7 @@ struct CQuarnTopicCmplDepthMarketDataField : CQBNCmplDepthMarketDataField {
     SequenceSeries = other.SequenceSeries;
     IsResyncPending = other.IsResyncPending;
     ResyncAnswersAwaited = other.ResyncAnswersAwaited;
+    IsCopyRulePending = 0;
     return *this;
   }
 };
@@ -131,9 +139,84 @@ class CStorage {
   T* m_pFreeList;  // nothing gives records back: stays empty
 };
 
+// The key of an instrument in the caches: the id cut to 30 characters,
+// terminated and zero-filled, as four words, with their hash.
+struct TQuarnInstrumentKey {
+  uint64_t words[4];
+  uint64_t hash;
+
+  // From a text of any length.
+  static TQuarnInstrumentKey OfText(const char* text) {
+    TQuarnInstrumentKey key;
+    memset(key.words, 0, sizeof(key.words));
+    if (text != nullptr) memcpy(key.words, text, strnlen(text, 30));
+    key.hash = HashOf(0, key.words);
+    return key;
+  }
+  // From a record's 31-byte id, a word at a time: no byte of it is read
+  // twice and none beyond it.
+  template <size_t N>
+  static TQuarnInstrumentKey OfId(const char (&id)[N]) {
+    static_assert(N == 31, "an instrument id holds 30 characters");
+    TQuarnInstrumentKey key;
+    key.words[3] = 0;
+    memcpy(key.words, id, N);
+    CutWords(key.words);
+    key.hash = HashOf(0, key.words);
+    return key;
+  }
+  // The words of a stored id, which the copy rule keeps terminated and
+  // zero-filled.
+  static void LoadWords(uint64_t (&words)[4], const char (&id)[31]) {
+    words[3] = 0;
+    memcpy(words, id, sizeof(id));
+  }
+
+  // The words mixed into one, then spread over all bits (the low ones pick
+  // the slot, and ids differ mostly in their last characters).
+  static uint64_t HashOf(unsigned short series, const uint64_t (&words)[4]) {
+    uint64_t h = words[0] + words[1] * 0x9E3779B97F4A7C15ull + words[2] * 0xBF58476D1CE4E5B9ull +
+                 (words[3] | static_cast<uint64_t>(series) << 48) * 0x94D049BB133111EBull;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+  }
+
+ private:
+  // Byte 30 becomes the terminator and every byte from the first NUL on
+  // becomes 0, as the copy rule of a text does. Most ids end in their first
+  // word.
+  static void CutWords(uint64_t (&words)[4]) {
+    reinterpret_cast<unsigned char*>(words)[30] = 0;
+    if (CutWord(words[0])) {
+      words[1] = words[2] = words[3] = 0;
+    } else if (CutWord(words[1])) {
+      words[2] = words[3] = 0;
+    } else if (CutWord(words[2])) {
+      words[3] = 0;
+    } else {
+      CutWord(words[3]);
+    }
+  }
+  // Clears the word from its first zero byte on; whether it had one.
+  static bool CutWord(uint64_t& w) {
+    // The lowest flagged byte is the word's first zero byte.
+    uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if (zero == 0) return false;
+    w &= ((zero & (0 - zero)) >> 7) - 1;
+    return true;
+  }
+};
+
 // Both caches are keyed by (SequenceSeries, InstrumentID); every store
 // writes series 0. Find and FindOrCreate do the lookup every caller makes;
 // beside the ordered index a hash of the same key serves them.
+//
+// Store puts a whole record from the front in place as it came, with only
+// its key cut and terminated; the copy rule of its other members is applied
+// when the record is next read. Every way to a record (Find, FindOrCreate,
+// GetRecord, GetIndex, a copy) reads it under the rule, so what anyone sees
+// is what a store under the rule would have left, while a store that
+// nothing reads before the next costs one copy.
 template <class T>
 class CQuarnTopicStorage : public CStorage<T> {
  public:
@@ -160,46 +243,88 @@ class CQuarnTopicStorage : public CStorage<T> {
     CStorage<T>::Clear();
     std::vector<T*>().swap(m_slots);
     m_nHashed = 0;
+    m_nPending = 0;
   }
 
   // The cached record of the instrument (its first 30 characters), or NULL.
   // Like every use of the store, under its owner's lock. Found through the
   // hash: the index's tree walk costs a string compare per level, on every
   // notice.
-  T* Find(const char* instrumentId) {
+  T* Find(const char* instrumentId) { return Find(TQuarnInstrumentKey::OfText(instrumentId)); }
+  T* Find(const TQuarnInstrumentKey& key) { return Settled(Lookup(key)); }
+  // The cached record, or a new one that is all zero but its key.
+  T* FindOrCreate(const char* instrumentId) { return FindOrCreate(TQuarnInstrumentKey::OfText(instrumentId)); }
+  T* FindOrCreate(const TQuarnInstrumentKey& key) {
+    if (T* found = Find(key)) return found;
+    return Create(key);
+  }
+
+  // A whole record into the cache of its instrument, created when missing;
+  // the members of the cache record's own stay as they are. The record is
+  // under the copy rule from its next read on.
+  template <class TRecord>
+  T* Store(const TRecord& record) {
+    static_assert(std::is_base_of<TRecord, T>::value, "a record of the cached type");
+    TQuarnInstrumentKey key = TQuarnInstrumentKey::OfId(record.InstrumentID);
+    T* cached = Lookup(key);
+    if (cached == nullptr) cached = Create(key);
+    memcpy(static_cast<void*>(static_cast<TRecord*>(cached)), &record, sizeof(TRecord));
+    // The key at once: the hash and the index read it.
+    memcpy(cached->InstrumentID, key.words, sizeof(cached->InstrumentID));
+    if (!cached->IsCopyRulePending) {
+      cached->IsCopyRulePending = 1;
+      m_nPending++;
+    }
+    return cached;
+  }
+
+  // In order of appending.
+  T& GetRecord(size_t i) { return *Settled(&CStorage<T>::GetRecord(i)); }
+  // The index hands out plain pointers: every record is settled first.
+  CIndex* GetIndex(int i) {
+    SettleAll();
+    return CStorage<T>::GetIndex(i);
+  }
+  // Records whose copy rule is still owed.
+  size_t GetPendingCount() const { return m_nPending; }
+
+ private:
+  // Without settling: for the store, which overwrites the whole record.
+  T* Lookup(const TQuarnInstrumentKey& key) {
     if (m_slots.empty()) return nullptr;
-    if (instrumentId == nullptr) instrumentId = "";
-    size_t length = strnlen(instrumentId, 30);
     size_t mask = m_slots.size() - 1;
-    for (size_t i = HashOf(0, instrumentId, length) & mask;; i = (i + 1) & mask) {
+    for (size_t i = static_cast<size_t>(key.hash) & mask;; i = (i + 1) & mask) {
       T* slot = m_slots[i];
       if (slot == nullptr) return nullptr;
-      if (slot->SequenceSeries == 0 && memcmp(slot->InstrumentID, instrumentId, length) == 0 &&
-          slot->InstrumentID[length] == '\0') {
+      if (slot->SequenceSeries != 0) continue;
+      uint64_t words[4];
+      TQuarnInstrumentKey::LoadWords(words, slot->InstrumentID);
+      if (((words[0] ^ key.words[0]) | (words[1] ^ key.words[1]) | (words[2] ^ key.words[2]) |
+           (words[3] ^ key.words[3])) == 0) {
         return slot;
       }
     }
   }
-  // The cached record, or a new one that is all zero but its key.
-  T* FindOrCreate(const char* instrumentId) {
-    if (T* found = Find(instrumentId)) return found;
+  T* Create(const TQuarnInstrumentKey& key) {
     T record;
-    if (instrumentId != nullptr) memcpy(record.InstrumentID, instrumentId, strnlen(instrumentId, 30));
+    memcpy(record.InstrumentID, key.words, sizeof(record.InstrumentID));
     return AppendData(record);
   }
-
- private:
-  // FNV-1a over the series and the text of the key.
-  static size_t HashOf(unsigned short series, const char* text, size_t length) {
-    uint64_t h = 14695981039346656037ull;
-    h = (h ^ (series & 0xFF)) * 1099511628211ull;
-    h = (h ^ (series >> 8)) * 1099511628211ull;
-    for (size_t i = 0; i < length; i++) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+  T* Settled(T* record) {
+    if (record != nullptr && record->IsCopyRulePending) {
+      CopyRecord(record, record);
+      record->IsCopyRulePending = 0;
+      m_nPending--;
+    }
+    return record;
   }
-  // A stored record's text is cut and terminated by the copy rule.
+  void SettleAll() {
+    for (size_t i = 0; m_nPending > 0 && i < this->m_records.size(); i++) Settled(&this->m_records[i]);
+  }
   static size_t HashOfRecord(const T* record) {
-    return HashOf(record->SequenceSeries, record->InstrumentID, strnlen(record->InstrumentID, 30));
+    uint64_t words[4];
+    TQuarnInstrumentKey::LoadWords(words, record->InstrumentID);
+    return static_cast<size_t>(TQuarnInstrumentKey::HashOf(record->SequenceSeries, words));
   }
   void InsertHashed(T* record) {
     size_t mask = m_slots.size() - 1;
@@ -227,6 +352,7 @@ class CQuarnTopicStorage : public CStorage<T> {
   // Open addressing, a power of two of slots, at most half in use.
   std::vector<T*> m_slots;
   size_t m_nHashed = 0;
+  size_t m_nPending = 0;
 };
 
 class CQuarnTopicDepthMarketDataStorage : public CQuarnTopicStorage<CQuarnTopicDepthMarketDataField> {};

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 thread_local bool t_bDeferFlushes = false;
@@ -29,6 +31,8 @@ void CLogger::voutput(int level, const char* format, va_list args) {
   output(level, "%s", text);
   free(text);
 }
+
+void CLogger::outputText(int level, const char* text, size_t) { output(level, "%s", text); }
 
 void CLogger::output(const char* format, ...) {
   va_list args;
@@ -57,22 +61,92 @@ CStdLogger::CStdLogger() {
 
 CStdLogger::~CStdLogger() { pthread_mutex_destroy(&m_lock); }
 
+namespace {
+
+// Whether the format is a plain "%s", the text itself.
+inline bool IsPlainText(const char* format) { return format[0] == '%' && format[1] == 's' && format[2] == '\0'; }
+
+// What fputs does, for a text that fits the buffer of a fully buffered byte
+// stream without the general routine: put there as putc puts a character.
+// Line-buffered and unbuffered streams keep no room open there, so their
+// texts go through fputs and flush as they always do.
+void PutText(const char* text, size_t length) {
+#if defined(__GLIBC__)
+  FILE* out = stdout;
+  flockfile(out);
+  char* at = out->_IO_write_ptr;
+  if (out->_mode < 0 && at != nullptr && out->_IO_write_end - at >= static_cast<ptrdiff_t>(length)) {
+    if (length >= 8 && length <= 16) {
+      // Two words that may overlap: no call for a short line.
+      uint64_t head;
+      uint64_t tail;
+      memcpy(&head, text, 8);
+      memcpy(&tail, text + length - 8, 8);
+      memcpy(at, &head, 8);
+      memcpy(at + length - 8, &tail, 8);
+    } else {
+      memcpy(at, text, length);
+    }
+    out->_IO_write_ptr = at + length;
+  } else {
+    fputs_unlocked(text, out);
+  }
+  funlockfile(out);
+#else
+  (void)length;
+  fputs(text, stdout);
+#endif
+}
+
+}  // namespace
+
 void CStdLogger::output(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
+  // The format interpreter would cost more than such a line.
+  if (IsPlainText(format)) {
+    const char* text = va_arg(args, const char*);
+    va_end(args);
+    if (text != nullptr) {
+      outputText(level, text, strlen(text));
+      return;
+    }
+    va_start(args, format);
+  }
   voutput(level, format, args);
   va_end(args);
 }
 
-void CStdLogger::voutput(int, const char* format, va_list args) {
+void CStdLogger::voutput(int level, const char* format, va_list args) {
+  if (IsPlainText(format)) {
+    va_list copy;
+    va_copy(copy, args);
+    const char* text = va_arg(copy, const char*);
+    va_end(copy);
+    if (text != nullptr) {
+      outputText(level, text, strlen(text));
+      return;
+    }
+  }
   pthread_mutex_lock(&m_lock);
   vfprintf(stdout, format, args);
+  Written();
+  pthread_mutex_unlock(&m_lock);
+}
+
+void CStdLogger::outputText(int, const char* text, size_t length) {
+  pthread_mutex_lock(&m_lock);
+  PutText(text, length);
+  Written();
+  pthread_mutex_unlock(&m_lock);
+}
+
+void CStdLogger::Written() {
   if (t_bDeferFlushes) {
     t_bFlushPending = true;
   } else {
     fflush(stdout);
   }
-  pthread_mutex_unlock(&m_lock);
 }
 
 void CStdLogger::DeferFlushes(bool defer) {

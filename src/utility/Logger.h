@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstdarg>
+#include <cstddef>
 
 class CLogger {
  public:
@@ -16,6 +17,10 @@ class CLogger {
   // The va_list form behind the non-virtual overloads below. The default
   // formats into a heap string and passes it to the variadic output.
   virtual void voutput(int level, const char* format, va_list args);
+  // A text without arguments, length its strlen: what output(level, "%s",
+  // text) writes. The default makes that call; the process logger writes
+  // the text without formatting it.
+  virtual void outputText(int level, const char* text, size_t length);
 
   // output at level 7.
   void output(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -44,6 +49,7 @@ class CStdLogger : public CLogger {
   using CLogger::output;
   void output(int level, const char* format, ...) override __attribute__((format(printf, 3, 4)));
   void voutput(int level, const char* format, va_list args) override;
+  void outputText(int level, const char* text, size_t length) override;
 
   // For the calling thread only; stopping flushes what was deferred.
   static void DeferFlushes(bool defer);
@@ -53,6 +59,10 @@ class CStdLogger : public CLogger {
   static CStdLogger m_stdLogger;
 
  private:
+  // After a line is written, under the mutex: flushed, or left for the
+  // thread's FlushDeferred.
+  static void Written();
+
   pthread_mutex_t m_lock;
 };
 

@@ -9,37 +9,6 @@ CXMPPackage::CXMPPackage() {
 
 CXMPPackage::~CXMPPackage() {}
 
-int CXMPPackage::GetActiveID() { return m_Header.Type; }
-
-int CXMPPackage::ValidPackage() {
-  if (Length() < XMP_HEADER_LENGTH) return -1;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(Address());
-  m_Header.Type = p[0];
-  m_Header.ExtensionLength = p[1];
-  m_Header.ContentLength = static_cast<unsigned short>((p[2] << 8) | p[3]);
-  int extLength = m_Header.ExtensionLength;
-  int contentLength = m_Header.ContentLength;
-  if (contentLength > XMP_MAX_CONTENT_LENGTH) return -2;
-  if (extLength == 1 || extLength > XMP_MAX_EXT_LENGTH) return -3;
-  if (Length() < XMP_HEADER_LENGTH + extLength) return -1;
-  if (extLength == 0) {
-    ClearExtHeader();
-  } else {
-    // The data is what the tag's own length says; the rest of the
-    // extension is skipped. A tag that claims more than the extension holds
-    // would have us read data that is not there.
-    if (p[5] > extLength - 2) return -3;
-    m_ExtHeader.Tag = p[4];
-    m_ExtHeader.TagLength = p[5];
-    memcpy(m_ExtHeader.Data, p + 6, m_ExtHeader.TagLength);
-  }
-  int frameLength = XMP_HEADER_LENGTH + extLength + contentLength;
-  if (Length() < frameLength) return -1;
-  Truncate(frameLength);
-  Pop(XMP_HEADER_LENGTH + extLength);
-  return frameLength;
-}
-
 int CXMPPackage::MakePackage() {
   int contentLength = Length();
   if (contentLength > 0xFFFF) return -1;

@@ -3,6 +3,8 @@
 #ifndef QBNC_XMPPROTOCOL_XMPPACKAGE_H
 #define QBNC_XMPPROTOCOL_XMPPACKAGE_H
 
+#include <cstring>
+
 #include "datastruct/Package.h"
 
 const int XMP_HEADER_LENGTH = 4;
@@ -25,12 +27,12 @@ struct TXMPExtHeader {
   unsigned char Data[127];
 };
 
-class CXMPPackage : public CPackage {
+class CXMPPackage final : public CPackage {
  public:
   CXMPPackage();
   ~CXMPPackage() override;
 
-  int GetActiveID() override;
+  int GetActiveID() override { return m_Header.Type; }
   // The frame length, -1 while it is incomplete, -2 for a content length
   // above 4096, -3 for a bad extension.
   int ValidPackage() override;
@@ -50,5 +52,35 @@ class CXMPPackage : public CPackage {
   TXMPHeader m_Header;
   TXMPExtHeader m_ExtHeader;
 };
+
+// Inline: every frame of a connection passes here.
+inline int CXMPPackage::ValidPackage() {
+  if (Length() < XMP_HEADER_LENGTH) return -1;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(Address());
+  m_Header.Type = p[0];
+  m_Header.ExtensionLength = p[1];
+  m_Header.ContentLength = static_cast<unsigned short>((p[2] << 8) | p[3]);
+  int extLength = m_Header.ExtensionLength;
+  int contentLength = m_Header.ContentLength;
+  if (contentLength > XMP_MAX_CONTENT_LENGTH) return -2;
+  if (extLength == 1 || extLength > XMP_MAX_EXT_LENGTH) return -3;
+  if (Length() < XMP_HEADER_LENGTH + extLength) return -1;
+  if (extLength == 0) {
+    ClearExtHeader();
+  } else {
+    // The data is what the tag's own length says; the rest of the
+    // extension is skipped. A tag that claims more than the extension holds
+    // would have us read data that is not there.
+    if (p[5] > extLength - 2) return -3;
+    m_ExtHeader.Tag = p[4];
+    m_ExtHeader.TagLength = p[5];
+    memcpy(m_ExtHeader.Data, p + 6, m_ExtHeader.TagLength);
+  }
+  int frameLength = XMP_HEADER_LENGTH + extLength + contentLength;
+  if (Length() < frameLength) return -1;
+  Truncate(frameLength);
+  Pop(XMP_HEADER_LENGTH + extLength);
+  return frameLength;
+}
 
 #endif

@@ -51,12 +51,16 @@ unsigned int CXMPProtocol::GetCurrentSecond() {
   return static_cast<unsigned int>(time(nullptr));
 }
 
+int CXMPProtocol::HandlePackage(CPackage* package, CProtocol*) {
+  return ReceiveFrames(this, static_cast<CXMPPackage*>(m_pRecvPackage), package);
+}
+
 int CXMPProtocol::Pop(CPackage* package) {
   CXMPPackage* frame = static_cast<CXMPPackage*>(package);
   unsigned int now = GetCurrentSecond();
   m_nLastReadTime = now;
   m_nLastWarnTime = now;
-  if (frame->GetHeader().Type != 0) return CProtocol::Pop(package);
+  if (frame->GetHeader().Type != 0) return PopTo(package, frame->GetHeader().Type);
   TXMPExtHeader& ext = frame->GetExtHeader();
   if (ext.Tag == XMPTagWriteTimeout) {
     if (ext.TagLength == 4) SetWriteTimeout(frame);

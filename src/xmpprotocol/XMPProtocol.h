@@ -16,11 +16,13 @@ const int EVENT_HEARTBEAT_WARNING = 0x2101;
 
 const int XMP_HEARTBEAT_TIMER = 1;
 
-class CXMPProtocol : public CProtocol {
+class CXMPProtocol final : public CProtocol {
  public:
   explicit CXMPProtocol(CReactor* reactor);
   ~CXMPProtocol() override;
 
+  // Every frame of the connection: the receive loop with direct calls.
+  int HandlePackage(CPackage* package, CProtocol* lower) override;
   int Pop(CPackage* package) override;
   int OnRecvErrorPackage(CPackage* package) override;
   int Push(CPackage* package, CProtocol* upper) override;

@@ -3,6 +3,8 @@
 #include "qbncprotocol/QBNCSession.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "support/FrontCodec.h"
 #include "support/ScriptedChannel.h"
 #include "support/SessionRecorder.h"
+#include "support/StdoutRedirect.h"
+#include "utility/Logger.h"
 
 namespace {
 
@@ -248,6 +252,61 @@ TEST_F(QBNCSessionTest, ZeroRunMethodCodesWhatItShortens) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, 3);
   EXPECT_EQ(sent[0].body, front::Field(1, std::string(100, '\0')));
+}
+
+// What a read pass writes to standard output, byte for byte, pinned: one
+// "no compress" line for every plain compression package (whatever its
+// package turns out to be), nothing for coded packages, control frames or
+// a compression header cut short, and the length line of a package that
+// lies about its length. On the API thread the lines reach standard output
+// when its pass ends, not before.
+TEST_F(QBNCSessionTest, AReadPassLogsItsLinesByteForByteAtItsEnd) {
+  front::TPackage plain;
+  plain.tid = 0xF101;
+  plain.body = front::Field(0x0012, "first");
+  front::TPackage coded = plain;
+  coded.body = front::Field(0x0012, std::string(40, '\0'));
+  front::TPackage second = plain;
+  second.tid = 0x4001;
+  second.body = front::Field(0x0012, "second");
+  front::TPackage lying = plain;
+  lying.body = front::Field(0x0012, "x");
+  lying.contentLength = 4;
+  std::string bytes = front::DataFrame(plain) + front::DataFrame(coded, true) + front::Heartbeat() +
+                      front::Frame(2, std::string("\x01", 1)) + front::Frame(2, std::string("\x01\x00short", 7)) +
+                      front::DataFrame(second) + front::DataFrame(lying) + front::DataFrame(plain);
+  m_channel->input.push_back(bytes);
+
+  char path[] = "/tmp/qbnc-log-pin-XXXXXX";
+  int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  unlink(path);
+  std::string beforeFlush;
+  {
+    CStdoutTo redirect(file);
+    CStdLogger::DeferFlushes(true);
+    m_session->HandleInput();
+    beforeFlush = FileContents(file);
+    CStdLogger::FlushDeferred();
+    CStdLogger::DeferFlushes(false);
+  }
+  std::string written = FileContents(file);
+  close(file);
+  EXPECT_EQ(beforeFlush, "");
+  EXPECT_EQ(written,
+            "no compress\n"
+            "no compress\n"
+            "no compress\n"
+            "no compress\n"
+            "QBNPackage Length Inconsistent: TransactionId=0000f101,Length()-QBNCHLEN=5 "
+            "m_QBNCHeader.ContentLength=4\n");
+  // The packages before the liar, in order; the liar ends the session.
+  std::vector<TReceivedPackage> got = m_recorder.packages;
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].body, plain.body);
+  EXPECT_EQ(got[1].body, coded.body);
+  EXPECT_EQ(got[2].body, second.body);
+  EXPECT_EQ(m_recorder.Reasons(), std::vector<int>{EVENT_QBNC_PACKAGE_ERROR});
 }
 
 }  // namespace

@@ -432,6 +432,49 @@ TEST_F(MarketDataThreaded, DepthUpdatesApplyTheirPiecesOntoTheCachedRecord) {
   EXPECT_EQ(m_spi.Count("depth IF2409"), 2u);
 }
 
+// A whole record goes to the callback as decoded, and whatever reads it
+// back from the cache later (here the incremental updates, which deliver
+// the cached record) finds it under the copy rule.
+TEST_F(MarketDataThreaded, AWholeRecordIsReadBackFromTheCacheUnderTheCopyRule) {
+  auto depth = Depth("IF2409", 5e-10);
+  memcpy(depth.ExchangeID, "CFFEXABCD", sizeof(depth.ExchangeID));  // no NUL
+  depth.AskPrice1 = -3e-10;
+  depth.BidPrice1 = 3500.5;
+  Send(kRtnDepth, FieldOf(depth));
+  ASSERT_TRUE(m_spi.WaitFor("depth IF2409"));
+  CQuarnQbncDepthMarketDataField asDecoded = m_spi.Depth().back();
+  EXPECT_EQ(asDecoded.LastPrice, 5e-10);
+  EXPECT_EQ(memcmp(asDecoded.ExchangeID, "CFFEXABCD", sizeof(asDecoded.ExchangeID)), 0);
+
+  auto header = Zero<CQBNMarketDataUpdateTimeField>();
+  strcpy(header.InstrumentID, "IF2409");
+  strcpy(header.UpdateTime, "09:30:03");
+  Send(kIntlDepth, FieldOf(header));
+  ASSERT_TRUE(m_spi.WaitFor("depth IF2409", 2));
+  CQuarnQbncDepthMarketDataField cached = m_spi.Depth().back();
+  EXPECT_EQ(cached.LastPrice, 0.0);
+  EXPECT_EQ(cached.AskPrice1, 0.0);
+  EXPECT_EQ(cached.BidPrice1, 3500.5);
+  EXPECT_STREQ(cached.ExchangeID, "CFFEXABC");
+  EXPECT_STREQ(cached.UpdateTime, "09:30:03");
+
+  m_pApi->RegisterChannel(1000);
+  auto cmpl = Cmpl("AU2412", 10);
+  cmpl.Turnover = 4e-10;
+  cmpl.PreDelta = -2e-10;
+  memcpy(cmpl.ExchangeID, "SHFEWXYZQ", sizeof(cmpl.ExchangeID));
+  Send(kRtnCmpl, FieldOf(cmpl));
+  ASSERT_TRUE(m_spi.WaitFor("depth AU2412"));
+  Send(kIntlCmpl, CmplUpdate("AU2412", 11, 3600));
+  ASSERT_TRUE(m_spi.WaitFor("cmpl AU2412"));
+  CQuarnQbncCmplDepthMarketDataField got = m_spi.Cmpl().back();
+  EXPECT_EQ(got.Turnover, 0.0);
+  EXPECT_EQ(got.PreDelta, 0.0);
+  EXPECT_STREQ(got.ExchangeID, "SHFEWXYZ");
+  EXPECT_EQ(got.LastPrice, 3600);
+  EXPECT_EQ(got.SwitchFactor, 10000000);
+}
+
 TEST_F(MarketDataThreaded, ComplexUpdateWithoutHeaderChangesNothing) {
   m_pApi->RegisterChannel(1000);
   Send(kRtnCmpl, FieldOf(Cmpl("IF2409", 10)));

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Prints instruction counts of the library's hot paths, counted with
+# valgrind's callgrind, which the machine's load does not move.
+#   scripts/instructions.sh [section]    section: depth, or all (default)
+#   BUILD_DIR   build directory (default: build; built here if the
+#               benchmark is missing, RelWithDebInfo)
+#   PASSES      read passes counted per depth row (default: 200)
+# Each section counts only the code it names (callgrind --toggle-collect)
+# and divides by what went through it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+passes=${PASSES:-200}
+work=$(mktemp -d "${TMPDIR:-/tmp}/qbnc-instructions-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+need() {
+  command -v valgrind >/dev/null || { echo "instructions: valgrind is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  if [ ! -x "$build_dir/bench/$1" ]; then
+    [ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target "$1" >/dev/null
+  fi
+}
+
+# count <name> <function> <command...>: the instructions of the function and
+# what it calls; the command prints "notices=N packages=P" on stderr.
+count() {
+  local name=$1 function=$2
+  shift 2
+  local out="$work/$name.out" err="$work/$name.err"
+  valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$function" "$@" >/dev/null 2>"$err" || {
+    cat "$err" >&2
+    exit 1
+  }
+  local ir notices packages
+  ir=$(awk '/^totals:/ {print $2}' "$out")
+  notices=$(grep -o 'notices=[0-9]*' "$err" | tail -1 | cut -d= -f2)
+  packages=$(grep -o 'packages=[0-9]*' "$err" | tail -1 | cut -d= -f2)
+  echo "$ir $notices $packages"
+}
+
+# Depth notices through the receive path as bench/depth_bench drives it:
+# frame, package, dispatch, cache update, callback; flushes of the log
+# deferred to the end of each read pass, as on the API thread.
+depth() {
+  need depth_bench
+  local bench="$build_dir/bench/depth_bench"
+  echo "depth notices through the receive path (instructions per notice, callgrind)"
+  printf '  %-22s %10s %10s\n' "" "log off" "log on"
+  local per ir_off ir_on notices packages
+  for per in 1 8; do
+    read -r ir_off notices packages < <(count "depth$per-off" 'CountedPasses*' "$bench" --count depth "$per" 0 "$passes")
+    read -r ir_on notices packages < <(count "depth$per-on" 'CountedPasses*' "$bench" --count depth "$per" 1 "$passes")
+    printf '  %-22s %10d %10d   log line: +%d a package\n' "$per record(s)/package" $((ir_off / notices)) \
+      $((ir_on / notices)) $(((ir_on - ir_off) / packages))
+  done
+  echo "  goals: at most 900 (1 record/package) and 650 (8), the log line at most +150 a package"
+}
+
+case "${1:-all}" in
+  depth) depth ;;
+  all) depth ;;
+  *)
+    echo "usage: $0 [depth|all]" >&2
+    exit 2
+    ;;
+esac
