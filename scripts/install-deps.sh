@@ -2,9 +2,10 @@
 # Installs the Debian packages the build needs, those that are missing only.
 set -euo pipefail
 # openssl, microsocks and dante-server are the real peers of the TLS and SOCKS tests;
-# locales gives the decimal-comma locale the number-parsing tests switch to.
+# locales gives the decimal-comma locale the number-parsing tests switch to;
+# valgrind counts instructions for scripts/instructions.sh.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev pkg-config clang libclang-rt-14-dev
-  openssl microsocks dante-server locales)
+  openssl microsocks dante-server locales valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
