@@ -1,23 +1,35 @@
 // Request round trip: ReqOrderInsert through the library to the in-process
 // test front on loopback and OnRspOrderInsert back to the callback, against
-// a raw TCP ping-pong of the same bytes each way on loopback. The two are
-// measured in one run, round by round in turn, so that a change of load on
-// the machine moves both alike; each run prints the median and the 99th
-// percentile of both and their ratios, and the program ends with the
-// minimum, median and maximum of the ratios over the runs.
+// a raw TCP ping-pong of the same bytes each way on loopback. Each pair is
+// measured in one run, round by round (or batch by batch) in turn, so that
+// a change of load on the machine moves both alike; each run prints the
+// median and the 99th percentile of both, their ratios, and how often the
+// two ends of each ran on one CPU (where the scheduler puts the threads
+// moves the times more than anything else); the program ends with the
+// minimum, median and maximum over the runs.
 //
 // The application waits for its answer in one of two ways, and each pair
 // compares rounds that wait alike: spinning for a while before it sleeps
 // (on the callback's counter, or on non-blocking reads of the socket), or
-// sleeping at once (on a condition variable, or in a blocking read).
+// sleeping at once (on a condition variable, or in a blocking read). The
+// reacting pair sends the next order from inside OnRspOrderInsert, as an
+// application reacting to its answers does, against a raw client that
+// waits for each answer in poll, as the library's reactor does.
 //
 // The front serves the library lean (blocking reads, nothing recorded, the
 // answer prepared once and only renumbered), as the raw peer does: what is
 // compared is the library's work, not the fixture's.
+//
+// With --count=N the program makes N reacting rounds and exits, and with
+// --count-raw=N N rounds of the raw ping-pong that waits in poll: under
+// valgrind --tool=callgrind the difference of two such runs gives the
+// instructions a round costs in the whole process (scripts/instructions.sh).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +46,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include "QuarnQbncUserApi.h"
 #include "qbncprotocol/QBNCPackage.h"
@@ -64,11 +83,23 @@ struct TLatency {
 struct TRun {
   TLatency library;
   TLatency raw;
+  // Share of the rounds whose two ends ran on one CPU.
+  double librarySameCpu;
+  double rawSameCpu;
 };
-// How the application waits for its answer.
-enum TWait { kSpinThenSleep, kSleep, kWaits };
-const char* const kWaitNames[kWaits] = {"spin, then sleep", "sleep at once"};
-std::vector<TRun> g_runs[kWaits];
+// How the application waits for its answer: the two ways of an application
+// thread, and the reacting rounds (paired with a raw client waiting in poll).
+enum TWait { kSpinThenSleep, kSleep, kReact, kPairs };
+const int kWaits = kReact;  // the ways of an application thread
+const char* const kPairNames[kPairs] = {"the application spins, then sleeps", "the application sleeps at once",
+                                        "the application reacts from inside OnRspOrderInsert; the raw client waits in poll"};
+std::vector<TRun> g_runs[kPairs];
+
+// Reacting rounds are measured in batches, the pair's turns alternating.
+const int kReactBatch = 50;
+
+// The CPU a thread runs on, sampled at each round's end on both ends.
+int CurrentCpu() { return sched_getcpu(); }
 
 TLatency Measure(std::vector<double>& samples) {
   std::sort(samples.begin(), samples.end());
@@ -92,11 +123,44 @@ class CRoundTripSpi : public CQuarnQbncUserSpi {
  public:
   void OnFrontConnected() override { connected.store(true); }
   void OnRspOrderInsert(CQuarnQbncInputOrderField*, CQuarnQbncRspInfoField*, int, bool) override {
-    responses.fetch_add(1);
+    int answered = responses.fetch_add(1) + 1;
+    if (m_nReactLeft.load(std::memory_order_acquire) > 0) {
+      React(answered);
+      return;
+    }
     if (sleeping.load()) {
       std::lock_guard<std::mutex> guard(m_lock);
       m_answered.notify_one();
     }
+  }
+
+  // Reacting rounds: the order is sent here once, and then from inside each
+  // answer's callback until rounds answers have come. Each round from the
+  // second on is timed, from just before its order is sent to the start of
+  // its answer's callback, with the CPUs of the two ends when samples is
+  // given. False when a request was refused or the deadline passed.
+  bool RunReacting(CQuarnQbncUserApi* api, CQuarnQbncInputOrderField* order, int rounds,
+                   std::vector<double>* samples, const std::atomic<int>* frontCpu, int* sameCpu) {
+    m_pApi = api;
+    m_pOrder = order;
+    m_pSamples = samples;
+    m_pFrontCpu = frontCpu;
+    m_nSameCpu = 0;
+    m_bTimed = false;
+    m_bReactFailed = false;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_bReactDone = false;
+    }
+    m_nReactLeft.store(rounds, std::memory_order_release);
+    if (api->ReqOrderInsert(order, responses.load() + 1) != 0) {
+      m_nReactLeft.store(0);
+      return false;
+    }
+    std::unique_lock<std::mutex> guard(m_lock);
+    bool done = m_answered.wait_for(guard, std::chrono::seconds(30), [&] { return m_bReactDone; });
+    if (sameCpu != nullptr) *sameCpu = m_nSameCpu;
+    return done && !m_bReactFailed;
   }
   // Until expected responses have come; false at the deadline.
   bool WaitFor(int expected, TClock::time_point deadline, TWait wait) {
@@ -119,8 +183,37 @@ class CRoundTripSpi : public CQuarnQbncUserSpi {
   std::atomic<bool> sleeping{false};
 
  private:
+  // On the API thread, in the callback of the answer numbered answered.
+  void React(int answered) {
+    if (m_bTimed && m_pSamples != nullptr) {
+      m_pSamples->push_back(std::chrono::duration<double, std::micro>(TClock::now() - m_sent).count());
+      if (CurrentCpu() == m_pFrontCpu->load(std::memory_order_relaxed)) m_nSameCpu++;
+    }
+    if (m_nReactLeft.fetch_sub(1, std::memory_order_acq_rel) > 1) {
+      m_bTimed = true;
+      if (m_pSamples != nullptr) m_sent = TClock::now();
+      if (m_pApi->ReqOrderInsert(m_pOrder, answered + 1) == 0) return;
+      m_bReactFailed = true;
+      m_nReactLeft.store(0);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bReactDone = true;
+    m_answered.notify_one();
+  }
+
   std::mutex m_lock;
   std::condition_variable m_answered;
+  // The reacting rounds; set before the first order is sent.
+  std::atomic<int> m_nReactLeft{0};
+  CQuarnQbncUserApi* m_pApi = nullptr;
+  CQuarnQbncInputOrderField* m_pOrder = nullptr;
+  std::vector<double>* m_pSamples = nullptr;
+  const std::atomic<int>* m_pFrontCpu = nullptr;
+  int m_nSameCpu = 0;
+  bool m_bTimed = false;
+  bool m_bReactFailed = false;
+  bool m_bReactDone = false;  // under m_lock
+  TClock::time_point m_sent;
 };
 
 // The front's answer to an order insert: the order behind a response
@@ -152,14 +245,16 @@ front::TPackage OrderInsertRequest() {
 size_t RequestBytes() { return WireBytes(OrderInsertRequest().body.size()); }
 size_t ResponseBytes() { return OrderInsertAnswer(OrderInsertRequest(), 1).size(); }
 
+// Whole words: the front's share of a round stays small.
 void PutBig32(char* at, uint32_t value) {
-  for (int i = 0; i < 4; i++) at[i] = static_cast<char>(value >> (24 - 8 * i));
+  uint32_t big = htonl(value);
+  memcpy(at, &big, sizeof(big));
 }
 
 uint32_t GetBig32(const char* at) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; i++) value = value << 8 | static_cast<unsigned char>(at[i]);
-  return value;
+  uint32_t big;
+  memcpy(&big, at, sizeof(big));
+  return ntohl(big);
 }
 
 // The front side of the library's rounds: the answer frame is made from
@@ -181,7 +276,12 @@ class CLeanAnswer {
     PutBig32(&m_frame[6 + 8], m_number);
     PutBig32(&m_frame[6 + 16], requestId);
     reply.append(m_frame);
+    if (sampleCpu) cpu.store(CurrentCpu(), std::memory_order_relaxed);
   }
+
+  // Where the front's thread answered last, when sampled.
+  bool sampleCpu = true;
+  std::atomic<int> cpu{-1};
 
  private:
   std::string m_frame;
@@ -190,7 +290,8 @@ class CLeanAnswer {
 
 class CLibraryRounds {
  public:
-  explicit CLibraryRounds(const std::string& flowPath) {
+  explicit CLibraryRounds(const std::string& flowPath, bool sampleCpu = true) {
+    m_answer.sampleCpu = sampleCpu;
     m_front.SetLeanAnswerer([this](const char* package, size_t length, std::string& reply) {
       m_answer.Answer(package, length, reply);
     });
@@ -229,10 +330,23 @@ class CLibraryRounds {
       error = "an order insert was not answered";
       return false;
     }
+    if (CurrentCpu() == m_answer.cpu.load(std::memory_order_relaxed)) sameCpu[wait]++;
+    return true;
+  }
+  // A batch of reacting rounds; rounds - 1 of them timed into samples when given.
+  bool React(int rounds, std::vector<double>* samples) {
+    int same = 0;
+    if (!m_spi.RunReacting(m_api, &m_order, rounds, samples, &m_answer.cpu, &same)) {
+      error = "a reacting order insert was refused or not answered";
+      return false;
+    }
+    m_nExpected = m_spi.responses.load();
+    sameCpu[kReact] += same;
     return true;
   }
 
   const char* error = nullptr;
+  int sameCpu[kPairs] = {0, 0, 0};  // rounds whose two ends ran on one CPU
 
  private:
   CTestFront m_front;
@@ -268,7 +382,11 @@ bool WriteAll(int fd, const char* buffer, size_t length) {
 // thread at each end.
 class CRawRounds {
  public:
-  CRawRounds() : m_request(RequestBytes(), 'q'), m_response(ResponseBytes(), 'r'), m_in(m_response.size(), '\0') {
+  explicit CRawRounds(bool sampleCpu = true)
+      : m_request(RequestBytes(), 'q'),
+        m_response(ResponseBytes(), 'r'),
+        m_in(m_response.size(), '\0'),
+        m_bSampleCpu(sampleCpu) {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in address;
     memset(&address, 0, sizeof(address));
@@ -289,7 +407,9 @@ class CRawRounds {
     setsockopt(m_server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     m_peer = std::thread([this] {
       std::string in(m_request.size(), '\0');
-      while (ReadAll(m_server, &in[0], in.size()) && WriteAll(m_server, m_response.data(), m_response.size())) {
+      while (ReadAll(m_server, &in[0], in.size())) {
+        if (m_bSampleCpu) m_nPeerCpu.store(CurrentCpu(), std::memory_order_relaxed);
+        if (!WriteAll(m_server, m_response.data(), m_response.size())) break;
       }
     });
   }
@@ -301,8 +421,31 @@ class CRawRounds {
   }
   bool Connected() const { return m_server >= 0; }
   bool Round(TWait wait) {
+    if (!RoundTrip(wait)) return false;
+    if (m_bSampleCpu && CurrentCpu() == m_nPeerCpu.load(std::memory_order_relaxed)) sameCpu[wait]++;
+    return true;
+  }
+
+  int sameCpu[kPairs] = {0, 0, 0};  // rounds whose two ends ran on one CPU
+
+ private:
+  bool RoundTrip(TWait wait) {
     if (!WriteAll(m_client, m_request.data(), m_request.size())) return false;
     size_t have = 0;
+    if (wait == kReact) {
+      // As a reactor waits: in poll, then a non-blocking read of what came.
+      while (have < m_in.size()) {
+        struct pollfd in = {m_client, POLLIN, 0};
+        if (poll(&in, 1, 5000) <= 0) return false;
+        ssize_t n = recv(m_client, &m_in[have], m_in.size() - have, MSG_DONTWAIT);
+        if (n > 0) {
+          have += static_cast<size_t>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          return false;
+        }
+      }
+      return true;
+    }
     if (wait == kSpinThenSleep) {
       TClock::time_point spinUntil = TClock::now() + kSpin;
       while (have < m_in.size() && TClock::now() <= spinUntil) {
@@ -317,10 +460,11 @@ class CRawRounds {
     return ReadAll(m_client, &m_in[have], m_in.size() - have);
   }
 
- private:
   std::string m_request;
   std::string m_response;
   std::string m_in;
+  bool m_bSampleCpu;
+  std::atomic<int> m_nPeerCpu{-1};  // where the peer answered last
   int m_client = -1;
   int m_server = -1;
   std::thread m_peer;
@@ -328,6 +472,30 @@ class CRawRounds {
 
 double Micros(TClock::time_point start) {
   return std::chrono::duration<double, std::micro>(TClock::now() - start).count();
+}
+
+// Keeps one run's figures of a pair and shows them as counters.
+void RecordRun(benchmark::State& state, TWait pair, std::vector<double>& library, std::vector<double>& raw,
+               int librarySame, int rawSame) {
+  TRun run{Measure(library), Measure(raw), static_cast<double>(librarySame) / static_cast<double>(library.size()),
+           static_cast<double>(rawSame) / static_cast<double>(raw.size())};
+  g_runs[pair].push_back(run);
+  const char* const prefix[kPairs] = {"spin_", "sleep_", "react_"};
+  std::string p = prefix[pair];
+  state.counters[p + "lib_median_us"] = run.library.median;
+  state.counters[p + "lib_p99_us"] = run.library.p99;
+  state.counters[p + "raw_median_us"] = run.raw.median;
+  state.counters[p + "raw_p99_us"] = run.raw.p99;
+  state.counters[p + "median_ratio"] = run.library.median / run.raw.median;
+  state.counters[p + "p99_ratio"] = run.library.p99 / run.raw.p99;
+  state.counters[p + "lib_same_cpu"] = run.librarySameCpu;
+  state.counters[p + "raw_same_cpu"] = run.rawSameCpu;
+}
+
+// Removes a benchmark's temporary directory.
+void RemoveDirectory(const char* directory) {
+  std::string command = "rm -rf '" + std::string(directory) + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
 }
 
 // One iteration: a library round and a raw round of each way of waiting,
@@ -345,6 +513,8 @@ void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
     raw[w].reserve(kRoundTrips);
   }
   const char* error = nullptr;
+  int librarySame[kWaits] = {0, 0};
+  int rawSame[kWaits] = {0, 0};
   {
     CLibraryRounds libraryRounds(std::string(directory) + "/");
     CRawRounds rawRounds;
@@ -354,6 +524,11 @@ void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
       TWait wait = static_cast<TWait>(i % kWaits);
       if (!libraryRounds.Round(wait)) error = libraryRounds.error;
       if (error == nullptr && !rawRounds.Round(wait)) error = "the ping-pong broke off";
+    }
+    // The warm-up's rounds are not counted.
+    for (int w = 0; w < kWaits; w++) {
+      librarySame[w] = -libraryRounds.sameCpu[w];
+      rawSame[w] = -rawRounds.sameCpu[w];
     }
     // Even kinds are library rounds, odd ones raw rounds; kind / 2 is the
     // way of waiting.
@@ -375,28 +550,85 @@ void BM_RoundTripLibraryAgainstRaw(benchmark::State& state) {
       }
       first = (first + 1) % kKinds;
     }
+    for (int w = 0; w < kWaits; w++) {
+      librarySame[w] += libraryRounds.sameCpu[w];
+      rawSame[w] += rawRounds.sameCpu[w];
+    }
   }
-  std::string command = "rm -rf '" + std::string(directory) + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
+  RemoveDirectory(directory);
   if (error != nullptr) {
     state.SkipWithError(error);
     return;
   }
-  const char* const prefix[kWaits] = {"spin_", "sleep_"};
   for (int w = 0; w < kWaits; w++) {
-    TRun run{Measure(library[w]), Measure(raw[w])};
-    g_runs[w].push_back(run);
-    std::string p = prefix[w];
-    state.counters[p + "lib_median_us"] = run.library.median;
-    state.counters[p + "lib_p99_us"] = run.library.p99;
-    state.counters[p + "raw_median_us"] = run.raw.median;
-    state.counters[p + "raw_p99_us"] = run.raw.p99;
-    state.counters[p + "median_ratio"] = run.library.median / run.raw.median;
-    state.counters[p + "p99_ratio"] = run.library.p99 / run.raw.p99;
+    RecordRun(state, static_cast<TWait>(w), library[w], raw[w], librarySame[w], rawSame[w]);
   }
 }
 BENCHMARK(BM_RoundTripLibraryAgainstRaw)
     ->Iterations(kRoundTrips)
+    ->Repetitions(kRuns)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The reacting pair: batches of reacting rounds, the next order sent from
+// inside OnRspOrderInsert on the API thread, in turn with batches of the
+// raw ping-pong whose client waits in poll; one iteration is one batch of
+// each, the first of the two alternating.
+void BM_ReactingRoundTrip(benchmark::State& state) {
+  char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    state.SkipWithError("mkdtemp failed");
+    return;
+  }
+  std::vector<double> library;
+  std::vector<double> raw;
+  library.reserve(static_cast<size_t>(kRoundTrips));
+  raw.reserve(static_cast<size_t>(kRoundTrips));
+  const char* error = nullptr;
+  int librarySame = 0;
+  int rawSame = 0;
+  {
+    CLibraryRounds libraryRounds(std::string(directory) + "/");
+    CRawRounds rawRounds;
+    if (!rawRounds.Connected()) error = "no loopback connection";
+    if (error == nullptr && !libraryRounds.WaitConnected()) error = "the library did not connect";
+    for (int i = 0; i < kWarmUp / kReactBatch && error == nullptr; i++) {
+      if (!libraryRounds.React(kReactBatch, nullptr)) error = libraryRounds.error;
+      for (int k = 0; k < kReactBatch && error == nullptr; k++) {
+        if (!rawRounds.Round(kReact)) error = "the ping-pong broke off";
+      }
+    }
+    int librarySameBefore = libraryRounds.sameCpu[kReact];
+    int rawSameBefore = rawRounds.sameCpu[kReact];
+    bool libraryFirst = true;
+    for (auto _ : state) {
+      if (error != nullptr) break;
+      for (int turn = 0; turn < 2 && error == nullptr; turn++) {
+        if ((turn == 0) == libraryFirst) {
+          // kReactBatch + 1 rounds: the first, sent from here, is not timed.
+          if (!libraryRounds.React(kReactBatch + 1, &library)) error = libraryRounds.error;
+        } else {
+          for (int k = 0; k < kReactBatch && error == nullptr; k++) {
+            auto start = TClock::now();
+            if (!rawRounds.Round(kReact)) error = "the ping-pong broke off";
+            raw.push_back(Micros(start));
+          }
+        }
+      }
+      libraryFirst = !libraryFirst;
+    }
+    librarySame = libraryRounds.sameCpu[kReact] - librarySameBefore;
+    rawSame = rawRounds.sameCpu[kReact] - rawSameBefore;
+  }
+  RemoveDirectory(directory);
+  if (error != nullptr) {
+    state.SkipWithError(error);
+    return;
+  }
+  RecordRun(state, kReact, library, raw, librarySame, rawSame);
+}
+BENCHMARK(BM_ReactingRoundTrip)
+    ->Iterations(kRoundTrips / kReactBatch)
     ->Repetitions(kRuns)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
@@ -584,35 +816,84 @@ void BM_RawTlsPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_RawTlsPingPong)->Iterations(kRoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The counting runs: rounds after a warm-up, nothing timed or sampled.
+// Under callgrind the counts of the rounds alone are dumped as part
+// "rounds" (the counts are zeroed after the warm-up).
+int CountRounds(bool library, int rounds) {
+  const int kCountWarmUp = 200;
+  if (!library) {
+    CRawRounds rawRounds(false);
+    if (!rawRounds.Connected()) return 1;
+    for (int i = 0; i < kCountWarmUp; i++) {
+      if (!rawRounds.Round(kReact)) return 1;
+    }
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < rounds; i++) {
+      if (!rawRounds.Round(kReact)) return 1;
+    }
+    CALLGRIND_DUMP_STATS_AT("rounds");
+    printf("%d raw rounds waiting in poll\n", rounds);
+    return 0;
+  }
+  char directory[] = "/tmp/qbnc-roundtrip-XXXXXX";
+  if (mkdtemp(directory) == nullptr) return 1;
+  const char* error = nullptr;
+  {
+    CLibraryRounds libraryRounds(std::string(directory) + "/", false);
+    if (!libraryRounds.WaitConnected()) error = "the library did not connect";
+    if (error == nullptr && !libraryRounds.React(kCountWarmUp, nullptr)) error = libraryRounds.error;
+    CALLGRIND_ZERO_STATS;
+    if (error == nullptr && !libraryRounds.React(rounds, nullptr)) error = libraryRounds.error;
+    CALLGRIND_DUMP_STATS_AT("rounds");
+  }
+  RemoveDirectory(directory);
+  if (error != nullptr) {
+    fprintf(stderr, "%s\n", error);
+    return 1;
+  }
+  printf("%d reacting rounds\n", rounds);
+  return 0;
+}
+
+void PrintPair(TWait pair) {
+  const std::vector<TRun>& runs = g_runs[pair];
+  if (runs.empty()) return;
+  printf("%s\n", kPairNames[pair]);
+  for (size_t i = 0; i < runs.size(); i++) {
+    const TRun& r = runs[i];
+    printf("run %zu: library median %.1f us, p99 %.1f us; raw TCP median %.1f us, p99 %.1f us; "
+           "ratios median %.2fx, p99 %.2fx; one CPU: library %.0f%%, raw %.0f%% of rounds\n",
+           i + 1, r.library.median, r.library.p99, r.raw.median, r.raw.p99, r.library.median / r.raw.median,
+           r.library.p99 / r.raw.p99, 100 * r.librarySameCpu, 100 * r.rawSameCpu);
+  }
+  printf("over %zu runs:\n", runs.size());
+  PrintSpread(runs, "library median", [](const TRun& r) { return r.library.median; }, " us");
+  PrintSpread(runs, "library p99", [](const TRun& r) { return r.library.p99; }, " us");
+  PrintSpread(runs, "raw TCP median", [](const TRun& r) { return r.raw.median; }, " us");
+  PrintSpread(runs, "raw TCP p99", [](const TRun& r) { return r.raw.p99; }, " us");
+  PrintSpread(runs, "median ratio", [](const TRun& r) { return r.library.median / r.raw.median; }, "x");
+  PrintSpread(runs, "p99 ratio", [](const TRun& r) { return r.library.p99 / r.raw.p99; }, "x");
+  PrintSpread(runs, "library on one CPU", [](const TRun& r) { return 100 * r.librarySameCpu; }, "%");
+  PrintSpread(runs, "raw on one CPU", [](const TRun& r) { return 100 * r.rawSameCpu; }, "%");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    if (strncmp(argv[i], "--count=", 8) == 0) return CountRounds(true, atoi(argv[i] + 8));
+    if (strncmp(argv[i], "--count-raw=", 12) == 0) return CountRounds(false, atoi(argv[i] + 12));
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  if (!g_runs[0].empty()) {
-    printf("round trip of %zu bytes out, %zu back, %d rounds of each kind per run, interleaved\n", RequestBytes(),
-           ResponseBytes(), kRoundTrips);
+  if (!g_runs[kSpinThenSleep].empty() || !g_runs[kReact].empty()) {
+    printf("round trip of %zu bytes out, %zu back, %d rounds of each kind per run, interleaved; "
+           "\"one CPU\": the two ends of a round (the application's thread and the front's, the client and "
+           "the peer) ran on one CPU as its answer was read\n",
+           RequestBytes(), ResponseBytes(), kRoundTrips);
   }
-  for (int w = 0; w < kWaits; w++) {
-    const std::vector<TRun>& runs = g_runs[w];
-    if (runs.empty()) continue;
-    printf("the application waits: %s\n", kWaitNames[w]);
-    for (size_t i = 0; i < runs.size(); i++) {
-      const TRun& r = runs[i];
-      printf("run %zu: library median %.1f us, p99 %.1f us; raw TCP median %.1f us, p99 %.1f us; "
-             "ratios median %.2fx, p99 %.2fx\n",
-             i + 1, r.library.median, r.library.p99, r.raw.median, r.raw.p99, r.library.median / r.raw.median,
-             r.library.p99 / r.raw.p99);
-    }
-    printf("over %zu runs:\n", runs.size());
-    PrintSpread(runs, "library median", [](const TRun& r) { return r.library.median; }, " us");
-    PrintSpread(runs, "library p99", [](const TRun& r) { return r.library.p99; }, " us");
-    PrintSpread(runs, "raw TCP median", [](const TRun& r) { return r.raw.median; }, " us");
-    PrintSpread(runs, "raw TCP p99", [](const TRun& r) { return r.raw.p99; }, " us");
-    PrintSpread(runs, "median ratio", [](const TRun& r) { return r.library.median / r.raw.median; }, "x");
-    PrintSpread(runs, "p99 ratio", [](const TRun& r) { return r.library.p99 / r.raw.p99; }, "x");
-  }
-  if (!g_runs[0].empty()) printf("goals: median ratio within 1.2x, p99 ratio within 2.5x\n");
+  for (int pair = 0; pair < kPairs; pair++) PrintPair(static_cast<TWait>(pair));
+  if (!g_runs[kReact].empty()) printf("goals of the reacting pair: median ratio within 1.2x, p99 ratio within 2x\n");
   auto libraryTls = g_latencies.find("library tls");
   auto rawTls = g_latencies.find("raw tls");
   if (libraryTls != g_latencies.end() && rawTls != g_latencies.end() && rawTls->second.median > 0 &&

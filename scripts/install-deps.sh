@@ -3,7 +3,7 @@
 set -euo pipefail
 # openssl, microsocks and dante-server are the real peers of the TLS and SOCKS tests;
 # locales gives the decimal-comma locale the number-parsing tests switch to;
-# valgrind counts the instructions of scripts/instructions.sh.
+# valgrind counts instructions for scripts/instructions.sh.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev pkg-config clang libclang-rt-14-dev
   openssl microsocks dante-server locales valgrind)
 missing=()

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Prints instruction counts of the library's hot paths, counted with
 # valgrind's callgrind, which the machine's load does not move.
-#   scripts/instructions.sh [section]    section: depth, or all (default)
+#   scripts/instructions.sh [depth|roundtrip|all]   (default: all)
 #   BUILD_DIR   build directory (default: build; built here if the
 #               benchmark is missing, RelWithDebInfo)
 #   PASSES      read passes counted per depth row (default: 200)
-# Each section counts only the code it names (callgrind --toggle-collect)
-# and divides by what went through it.
+#   ROUNDS      rounds of the round trip counted (default: 2000)
+# The depth section counts only the code it names (callgrind
+# --toggle-collect) and divides by what went through it; the round trip
+# counts every thread of the process over the rounds it dumps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -57,11 +59,52 @@ depth() {
   echo "  goals: at most 900 (1 record/package) and 650 (8), the log line at most +150 a package"
 }
 
+# Instructions of the part dumped as "rounds" (every thread of the
+# process), divided by the rounds made.
+count_rounds() {
+  local rounds=$1
+  shift
+  local out
+  out=$(mktemp -d)
+  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" "$@" >/dev/null 2>"$out/valgrind.log" || {
+    cat "$out/valgrind.log" >&2
+    rm -rf "$out"
+    return 1
+  }
+  local part
+  part=$(grep -l '^desc: Trigger: Client Request: rounds' "$out"/callgrind.out* | head -n 1)
+  if [ -z "$part" ]; then
+    echo "instructions: no \"rounds\" part was dumped" >&2
+    rm -rf "$out"
+    return 1
+  fi
+  awk -v rounds="$rounds" '/^totals:/ { printf "%.0f", $2 / rounds }' "$part"
+  rm -rf "$out"
+}
+
+# The order round trip: an order insert through the library to the test
+# front served lean and its answer back, the next order sent from inside
+# OnRspOrderInsert; beside it a raw TCP ping-pong of the same bytes whose
+# client waits in poll.
+roundtrip() {
+  need roundtrip_bench
+  local rounds=${ROUNDS:-2000}
+  local library raw
+  library=$(count_rounds "$rounds" "$build_dir/bench/roundtrip_bench" --count="$rounds")
+  raw=$(count_rounds "$rounds" "$build_dir/bench/roundtrip_bench" --count-raw="$rounds")
+  echo "roundtrip: $library instructions a round in the whole process (goal: at most 5000)"
+  echo "roundtrip: raw ping-pong waiting in poll: $raw instructions a round"
+}
+
 case "${1:-all}" in
   depth) depth ;;
-  all) depth ;;
+  roundtrip) roundtrip ;;
+  all)
+    depth
+    roundtrip
+    ;;
   *)
-    echo "usage: $0 [depth|all]" >&2
+    echo "usage: $0 [depth|roundtrip|all]" >&2
     exit 2
     ;;
 esac

@@ -129,11 +129,21 @@ int CChannelProtocol::Push(CPackage* package, CProtocol*) {
     }
     // The whole frame goes in under the lock, behind everything queued
     // before it, so frames of different senders never interleave on the
-    // wire.
-    m_sendBuffer.PushBack(package->Address(), package->Length());
-    // A failed write is left for the next flush to report on the reactor
-    // thread; this may be an application thread.
-    if (m_pChannel->CheckConnection()) WriteQueued();
+    // wire. A failed write is left for the next flush to report on the
+    // reactor thread; this may be an application thread.
+    int length = package->Length();
+    if (m_sendBuffer.IsEmpty() && length > 0 && length <= kMaxWrite && m_pChannel->CheckConnection()) {
+      // Nothing queued: the frame is written from where it lies, as the
+      // flush would write it, and only what the socket did not take is
+      // queued (all of it after a failure).
+      char* data = package->Address();
+      int written = m_pChannel->Write(length, data);
+      if (written < 0) written = 0;
+      if (written < length) m_sendBuffer.PushBack(data + written, length - written);
+    } else {
+      m_sendBuffer.PushBack(package->Address(), length);
+      if (m_pChannel->CheckConnection()) WriteQueued();
+    }
     left = !m_sendBuffer.IsEmpty();
     m_bWriteBusy.store(left, std::memory_order_release);
   }

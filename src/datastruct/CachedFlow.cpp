@@ -42,13 +42,14 @@ int CCachedFlow::GetCount() {
   return m_nCount;
 }
 
-unsigned short CCachedFlow::GetCommPhaseNo() {
-  CLockGuard<CMutex> guard(m_lock);
-  return m_nCommPhaseNo;
-}
+unsigned short CCachedFlow::GetCommPhaseNo() { return m_nCommPhaseNo.load(std::memory_order_acquire); }
 
 int CCachedFlow::Get(int id, void* buffer, int length) {
   CLockGuard<CMutex> guard(m_lock);
+  return GetNoLock(id, buffer, length);
+}
+
+int CCachedFlow::GetNoLock(int id, void* buffer, int length) {
   if (id < 0 || id >= m_nCount) return -1;
   if (id < m_nFirstID) {
     return m_pUnderFlow != nullptr ? m_pUnderFlow->Get(id, buffer, length) : -1;
@@ -64,9 +65,9 @@ int CCachedFlow::Get(int id, void* buffer, int length) {
 
 void CCachedFlow::SetCommPhaseNo(unsigned short phase) {
   CLockGuard<CMutex> guard(m_lock);
-  if (phase != m_nCommPhaseNo) {
+  if (phase != m_nCommPhaseNo.load(std::memory_order_relaxed)) {
     Clear();
-    m_nCommPhaseNo = phase;
+    m_nCommPhaseNo.store(phase, std::memory_order_release);
   }
   if (m_pUnderFlow != nullptr) m_pUnderFlow->SetCommPhaseNo(phase);
 }
@@ -143,8 +144,10 @@ void CCachedFlow::SkipNoLock() {
 }
 
 void CCachedFlow::LoadUnderFlowNoLock() {
-  m_nCommPhaseNo = m_pUnderFlow->GetCommPhaseNo();
+  // Emptied before the new phase shows: a reader that sees it finds the
+  // reloaded objects once it gets the lock.
   Clear();
+  m_nCommPhaseNo.store(m_pUnderFlow->GetCommPhaseNo(), std::memory_order_release);
   int count = m_pUnderFlow->GetCount();
   if (count > kIndexBlocks * kBlockEntries) count = kIndexBlocks * kBlockEntries;
   char* scratch = new char[m_nMaxObjectSize > 0 ? m_nMaxObjectSize : 1];

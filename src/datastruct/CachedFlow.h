@@ -25,11 +25,16 @@ class CCachedFlow : public CFlow {
   CCachedFlow& operator=(const CCachedFlow&) = delete;
 
   int GetCount() override;
+  // Read without the lock: a reader takes the phase before every read, and
+  // it changes only under the lock, after the cache has been emptied.
   unsigned short GetCommPhaseNo() override;
   // Below the first cached id the under flow answers (-1 without one); an
   // id outside 0 .. count - 1 gives -1. A buffer shorter than the object
   // is fatal.
   int Get(int id, void* buffer, int length) override;
+  // Get and GetCount for a caller that holds the lock.
+  int GetNoLock(int id, void* buffer, int length);
+  int GetCountNoLock() const { return m_nCount; }
   void SetCommPhaseNo(unsigned short phase) override;
   bool Truncate(int count) override;
   // Gives the new id, or -1 when refused: the cache is full and the under
@@ -93,7 +98,7 @@ class CCachedFlow : public CFlow {
   CCacheList m_CacheList;
   int m_nCount;
   TIndexEntry* m_pIndex[kIndexBlocks];
-  unsigned short m_nCommPhaseNo;
+  std::atomic<unsigned short> m_nCommPhaseNo;  // written under the lock
 };
 
 #endif

@@ -32,6 +32,11 @@ int CFlowReader::GetNext(void* buffer, int length) {
   return result;
 }
 
+bool CFlowReader::AtEnd() const {
+  if (m_pFlow == nullptr) return true;
+  return m_pFlow->GetCommPhaseNo() == m_nCommPhaseNo && m_nNextId >= m_pFlow->GetCount();
+}
+
 bool CFlowReader::GetNext(CPackage* package) {
   int result = GetNext(package->Address(), package->Length());
   if (result < 0) return false;

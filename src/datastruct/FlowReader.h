@@ -21,6 +21,9 @@ class CFlowReader {
   // The same into the package's data window, which is then cut to the
   // object and validated. False when nothing was read.
   bool GetNext(CPackage* package);
+  // Whether GetNext would find nothing (no flow, or the end of an unchanged
+  // phase), told without reading.
+  bool AtEnd() const;
 
   int GetId() const { return m_nNextId; }
   void SetId(int id) { m_nNextId = id; }

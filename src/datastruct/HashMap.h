@@ -1,10 +1,13 @@
 // A small map from an integer key to a value (in practice a pointer): a
 // fixed table of 53 buckets of singly linked nodes cut from a pool. The map
-// owns its nodes, never the values.
+// owns its nodes, never the values. A word with a bit for each bucket that
+// holds a node lets iteration skip the empty buckets: a reactor walks its
+// maps of two or three entries on every pass.
 #ifndef QBNC_DATASTRUCT_HASHMAP_H
 #define QBNC_DATASTRUCT_HASHMAP_H
 
 #include <cstddef>
+#include <cstdint>
 
 // Integer keys hash to themselves.
 struct HashInt {
@@ -29,7 +32,8 @@ class CHashMap {
         m_nChunkUsed(0),
         m_pFreeList(NULL),
         m_nBucketCount(kBucketCount),
-        m_nCount(0) {
+        m_nCount(0),
+        m_nUsedBuckets(0) {
     m_pChunks->next = NULL;
   }
 
@@ -60,20 +64,24 @@ class CHashMap {
     TNode* node = AllocNode();
     node->key = key;
     node->value = value;
-    TNode*& head = m_pBuckets[Bucket(key)];
+    int bucket = Bucket(key);
+    TNode*& head = m_pBuckets[bucket];
     node->next = head;
     head = node;
+    m_nUsedBuckets |= BucketBit(bucket);
     m_nCount++;
     return node;
   }
 
   // Removes the newest node with this key; nothing when there is none.
   void Erase(K key) {
-    for (TNode** link = &m_pBuckets[Bucket(key)]; *link != NULL; link = &(*link)->next) {
+    int bucket = Bucket(key);
+    for (TNode** link = &m_pBuckets[bucket]; *link != NULL; link = &(*link)->next) {
       TNode* node = *link;
       if (node->key == key) {
         *link = node->next;
         FreeNode(node);
+        if (m_pBuckets[bucket] == NULL) m_nUsedBuckets &= ~BucketBit(bucket);
         m_nCount--;
         return;
       }
@@ -89,6 +97,7 @@ class CHashMap {
         FreeNode(node);
       }
     }
+    m_nUsedBuckets = 0;
     m_nCount = 0;
   }
 
@@ -103,6 +112,7 @@ class CHashMap {
 
  private:
   enum { kBucketCount = 53, kChunkNodes = 21 };
+  static_assert(kBucketCount <= 64, "one bit a bucket in m_nUsedBuckets");
   struct TChunk {
     TNode nodes[kChunkNodes];
     TChunk* next;
@@ -110,11 +120,14 @@ class CHashMap {
 
   int Bucket(K key) const { return static_cast<int>(H()(static_cast<unsigned int>(key)) % kBucketCount); }
 
+  static uint64_t BucketBit(int bucket) { return uint64_t(1) << bucket; }
+
+  // The first node of the first used bucket at or after this one.
   TNode* FirstFrom(int bucket) const {
-    for (int i = bucket; i < m_nBucketCount; i++) {
-      if (m_pBuckets[i] != NULL) return m_pBuckets[i];
-    }
-    return NULL;
+    if (bucket >= m_nBucketCount) return NULL;
+    uint64_t used = m_nUsedBuckets >> bucket;
+    if (used == 0) return NULL;
+    return m_pBuckets[bucket + __builtin_ctzll(used)];
   }
 
   TNode* AllocNode() {
@@ -143,6 +156,7 @@ class CHashMap {
   TNode* m_pFreeList;
   int m_nBucketCount;
   int m_nCount;
+  uint64_t m_nUsedBuckets;  // bit i set while bucket i holds a node
 };
 
 #endif

@@ -5,7 +5,8 @@ CEventQueue::CEventQueue(int capacity)
       m_nReadPos(0),
       m_nWritePos(0),
       m_pFirstSync(nullptr),
-      m_pLastSync(nullptr) {
+      m_pLastSync(nullptr),
+      m_nQueued(0) {
   m_pRing = new CEvent[m_nCapacity]();
 }
 
@@ -19,6 +20,7 @@ bool CEventQueue::AddPostEvent(CEventHandler* handler, int eventId, unsigned int
   if (next == m_nReadPos) return false;
   m_pRing[m_nWritePos] = CEvent{handler, eventId, param, data, nullptr};
   m_nWritePos = next;
+  m_nQueued.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -31,10 +33,13 @@ bool CEventQueue::AddSyncEvent(CSyncEvent* event) {
     m_pLastSync->pNext = event;
   }
   m_pLastSync = event;
+  m_nQueued.fetch_add(1, std::memory_order_release);
   return true;
 }
 
 bool CEventQueue::PeekEvent(CEvent& event) {
+  // Nothing queued is the case of almost every pass: no lock for it.
+  if (m_nQueued.load(std::memory_order_acquire) == 0) return false;
   CLockGuard<CMutex> guard(m_lock);
   if (m_pFirstSync != nullptr) {
     CSyncEvent* sync = m_pFirstSync;
@@ -42,12 +47,14 @@ bool CEventQueue::PeekEvent(CEvent& event) {
     if (m_pFirstSync == nullptr) m_pLastSync = nullptr;
     event = sync->event;
     event.pSyncEvent = sync;
+    m_nQueued.fetch_sub(1, std::memory_order_relaxed);
     return true;
   }
   if (m_nReadPos == m_nWritePos) return false;
   event = m_pRing[m_nReadPos];
   event.pSyncEvent = nullptr;
   if (++m_nReadPos >= m_nCapacity) m_nReadPos = 0;
+  m_nQueued.fetch_sub(1, std::memory_order_relaxed);
   return true;
 }
 
@@ -64,11 +71,7 @@ void CEventQueue::ClearEvent(CEventHandler* handler) {
 void CEventQueue::RemoveAll() {
   m_nReadPos = m_nWritePos = 0;
   m_pFirstSync = m_pLastSync = nullptr;
+  m_nQueued.store(0, std::memory_order_relaxed);
 }
 
-bool CEventQueue::Empty() {
-  // Locked although only the reactor thread asks: posters write the
-  // indices at the same time.
-  CLockGuard<CMutex> guard(m_lock);
-  return m_pFirstSync == nullptr && m_nReadPos == m_nWritePos;
-}
+bool CEventQueue::Empty() { return m_nQueued.load(std::memory_order_acquire) == 0; }

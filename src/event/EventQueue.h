@@ -2,6 +2,8 @@
 #ifndef QBNC_EVENT_EVENTQUEUE_H
 #define QBNC_EVENT_EVENTQUEUE_H
 
+#include <atomic>
+
 #include "event/Mutex.h"
 
 class CEventHandler;
@@ -41,6 +43,8 @@ class CEventQueue {
   void ClearEvent(CEventHandler* handler);
   // Forgets every queued event; only while no other thread uses the queue.
   void RemoveAll();
+  // Told without the lock: the reactor asks on every pass, and a poster
+  // that adds meanwhile wakes it for the next.
   bool Empty();
 
  private:
@@ -51,6 +55,7 @@ class CEventQueue {
   CSyncEvent* m_pFirstSync;
   CSyncEvent* m_pLastSync;
   CMutex m_lock;
+  std::atomic<int> m_nQueued;  // posted and synchronous events, changed under m_lock
 };
 
 #endif

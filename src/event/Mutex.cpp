@@ -19,15 +19,7 @@ CMutex::CMutex() {
 
 CMutex::~CMutex() { pthread_spin_destroy(&m_lock); }
 
-void CMutex::Lock() {
-  int rc = pthread_spin_lock(&m_lock);
-  if (rc != 0) FailLock(rc, "pthread_spin_lock", 45);
-}
-
-void CMutex::UnLock() {
-  int rc = pthread_spin_unlock(&m_lock);
-  if (rc != 0) FailLock(rc, "pthread_spin_unlock", 66);
-}
+void CMutex::Fail(int rc, const char* call, int line) { FailLock(rc, call, line); }
 
 CRecursiveMutex::CRecursiveMutex() {
   pthread_mutexattr_t attr;
@@ -47,15 +39,7 @@ CRecursiveMutex::CRecursiveMutex() {
 
 CRecursiveMutex::~CRecursiveMutex() { pthread_mutex_destroy(&m_lock); }
 
-void CRecursiveMutex::Lock() {
-  int rc = pthread_mutex_lock(&m_lock);
-  if (rc != 0) FailLock(rc, "pthread_mutex_lock", 105);
-}
-
-void CRecursiveMutex::UnLock() {
-  int rc = pthread_mutex_unlock(&m_lock);
-  if (rc != 0) FailLock(rc, "pthread_mutex_unlock", 116);
-}
+void CRecursiveMutex::Fail(int rc, const char* call, int line) { FailLock(rc, call, line); }
 
 CSemaphore::CSemaphore(int initial) {
   sem_init(&m_sem, 0, initial < 0 ? 0 : static_cast<unsigned int>(initial));

@@ -16,10 +16,19 @@ class CMutex {
   CMutex(const CMutex&) = delete;
   CMutex& operator=(const CMutex&) = delete;
 
-  void Lock();
-  void UnLock();
+  // Inline: a request and its answer take a dozen of these.
+  void Lock() {
+    int rc = pthread_spin_lock(&m_lock);
+    if (rc != 0) Fail(rc, "pthread_spin_lock", 45);
+  }
+  void UnLock() {
+    int rc = pthread_spin_unlock(&m_lock);
+    if (rc != 0) Fail(rc, "pthread_spin_unlock", 66);
+  }
 
  private:
+  static void Fail(int rc, const char* call, int line);
+
   pthread_spinlock_t m_lock;
 };
 
@@ -32,10 +41,18 @@ class CRecursiveMutex {
   CRecursiveMutex(const CRecursiveMutex&) = delete;
   CRecursiveMutex& operator=(const CRecursiveMutex&) = delete;
 
-  void Lock();
-  void UnLock();
+  void Lock() {
+    int rc = pthread_mutex_lock(&m_lock);
+    if (rc != 0) Fail(rc, "pthread_mutex_lock", 105);
+  }
+  void UnLock() {
+    int rc = pthread_mutex_unlock(&m_lock);
+    if (rc != 0) Fail(rc, "pthread_mutex_unlock", 116);
+  }
 
  private:
+  static void Fail(int rc, const char* call, int line);
+
   pthread_mutex_t m_lock;
 };
 

@@ -24,6 +24,8 @@ bool CQBNCPubEndPoint::HasUnpublished() {
 CQBNCPubEndPoint::~CQBNCPubEndPoint() {}
 
 bool CQBNCPubEndPoint::ReadNext() {
+  // Each call ends here once the flow is sent: no read, no window to open.
+  if (m_reader.AtEnd()) return false;
   for (;;) {
     m_package.AllocateMax();
     int length = m_reader.GetNext(m_package.Address(), m_package.Length());
@@ -98,6 +100,7 @@ void CQBNCProtocol::Publish(CReadOnlyFlow* flow, unsigned short series, int star
   if (endPoint == nullptr) {
     endPoint = new CQBNCPubEndPoint(flow, series, startId, this);
     m_pubEndPoints.Insert(series, endPoint);
+    OrderPubEndPoints();
   }
   endPoint->MoveTo(startId);
 }
@@ -106,6 +109,7 @@ void CQBNCProtocol::UnPublish(unsigned short series) {
   CQBNCPubEndPoint* endPoint = GetPubEndPoint(series);
   if (endPoint == nullptr) return;
   m_pubEndPoints.Erase(series);
+  OrderPubEndPoints();
   delete endPoint;
 }
 
@@ -139,15 +143,21 @@ void CQBNCProtocol::SetCommPhaseNo(unsigned short phase) {
   }
 }
 
-void CQBNCProtocol::PublishSend() {
+void CQBNCProtocol::OrderPubEndPoints() {
+  m_pubOrder.clear();
   for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) {
-    node->value->PublishSend();
+    m_pubOrder.push_back(node->value);
   }
 }
 
+void CQBNCProtocol::PublishSend() {
+  // By index: should a send end the session, the list is empty afterwards.
+  for (size_t i = 0; i < m_pubOrder.size(); i++) m_pubOrder[i]->PublishSend();
+}
+
 bool CQBNCProtocol::HasUnpublished() {
-  for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) {
-    if (node->value->HasUnpublished()) return true;
+  for (CQBNCPubEndPoint* endPoint : m_pubOrder) {
+    if (endPoint->HasUnpublished()) return true;
   }
   return false;
 }
@@ -157,4 +167,5 @@ void CQBNCProtocol::Clear() {
   m_subEndPoints.Clear();
   for (auto* node = m_pubEndPoints.Begin(); node != nullptr; node = m_pubEndPoints.Next(node)) delete node->value;
   m_pubEndPoints.Clear();
+  m_pubOrder.clear();
 }

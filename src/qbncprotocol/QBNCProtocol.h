@@ -5,6 +5,7 @@
 #define QBNC_QBNCPROTOCOL_QBNCPROTOCOL_H
 
 #include <atomic>
+#include <vector>
 
 #include "channelprotocol/Protocol.h"
 #include "datastruct/FlowReader.h"
@@ -105,8 +106,13 @@ class CQBNCProtocol final : public CProtocol {
   void Clear();
 
  private:
+  // Refills m_pubOrder after the publisher end points changed.
+  void OrderPubEndPoints();
+
   CHashMap<unsigned short, CQBNCSubEndPoint*> m_subEndPoints;
   CHashMap<unsigned short, CQBNCPubEndPoint*> m_pubEndPoints;
+  // The publisher end points in map order, walked on every reactor pass.
+  std::vector<CQBNCPubEndPoint*> m_pubOrder;
 };
 
 #endif

@@ -40,6 +40,7 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_pPublicFlow(nullptr),
       m_pMarketDataFlowManager(nullptr),
       m_nSessionID(0),
+      m_pCurrentSession(nullptr),
       m_pTradingDayFlow(nullptr),
       m_bMarketDataTime(false),
       m_nChannel(0),
@@ -126,7 +127,12 @@ void CQuarnQbncUserApiImplBase::Teardown() {
   // thread: that thread ends before the sessions go.
   CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
   if (multicast != nullptr) multicast->StopThread();
-  // Deleted without a disconnect callback.
+  // Deleted without a disconnect callback: no request finds one from here on.
+  {
+    CLockGuard<CMutex> guard(m_lockRequest);
+    m_nSessionID = 0;
+    m_pCurrentSession = nullptr;
+  }
   DeleteSessions();
   delete this;
   delete reactor;
@@ -323,8 +329,11 @@ int CQuarnQbncUserApiImplBase::RequestToQueryFlow() {
 }
 
 CQBNCSession* CQuarnQbncUserApiImplBase::GetCurrentSession() {
+  // Kept beside the id rather than looked up in the factory's map: the
+  // factory removes the session from it under the request lock, in the
+  // same disconnect handling that clears the id.
   if (m_nSessionID == 0) return nullptr;
-  return static_cast<CQBNCSession*>(GetSession(m_nSessionID));
+  return m_pCurrentSession;
 }
 
 int CQuarnQbncUserApiImplBase::RequestDirectly() {
@@ -340,10 +349,18 @@ void CQuarnQbncUserApiImplBase::PublishQueued() {
   CQBNCSession* session;
   {
     CLockGuard<CMutex> guard(m_lockRequest);
-    session = GetCurrentSession();
-    if (session == nullptr) return;
-    m_nPublishers.fetch_add(1, std::memory_order_acq_rel);
+    session = TakeForPublishing();
   }
+  if (session != nullptr) PublishTaken(session);
+}
+
+CQBNCSession* CQuarnQbncUserApiImplBase::TakeForPublishing() {
+  CQBNCSession* session = GetCurrentSession();
+  if (session != nullptr) m_nPublishers.fetch_add(1, std::memory_order_acq_rel);
+  return session;
+}
+
+void CQuarnQbncUserApiImplBase::PublishTaken(CQBNCSession* session) {
   // The request lock is not held across the send: other threads keep
   // queueing meanwhile, and what they queue goes out with this batch.
   if (session->PublishIfIdle()) m_pReactor->Notify();
@@ -378,6 +395,7 @@ void CQuarnQbncUserApiImplBase::OnSessionConnected(CSession* session) {
   {
     CLockGuard<CMutex> guard(m_lockRequest);
     m_nSessionID = session->GetSessionID();
+    m_pCurrentSession = static_cast<CQBNCSession*>(session);
   }
   CQuarnQbncUserSpi* spi = m_pSpi.load();
   if (spi != nullptr) spi->OnFrontConnected();
@@ -391,6 +409,7 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
     fflush(stdout);
     CNsSessionFactory::OnSessionDisconnected(session, reason);
     m_nSessionID = 0;
+    m_pCurrentSession = nullptr;
     delete m_pDialogFlow;
     m_pDialogFlow = nullptr;
     delete m_pQueryFlow;

@@ -114,6 +114,11 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // empty (else the reactor does, as soon as the buffer has drained). The
   // session is never used once its loss has been handled.
   void PublishQueued();
+  // PublishQueued in two steps, for a caller that queued under the request
+  // lock: with the lock held, the session to publish on (NULL: none), which
+  // stays alive until PublishTaken, called once the lock is released.
+  CQBNCSession* TakeForPublishing();
+  void PublishTaken(CQBNCSession* session);
 
   // Conflation maps: a record replaces its instrument's entry, which is
   // marked updated. Each takes m_lockConflation.
@@ -195,6 +200,7 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   CQuarnUserFlow* m_pPublicFlow;
   CQuarnMarketDataFlowManager* m_pMarketDataFlowManager;
   unsigned int m_nSessionID;
+  CQBNCSession* m_pCurrentSession;  // the session of m_nSessionID, set and read under m_lockRequest
   std::string m_strFlowPath;
   CMutex m_lockMarketData;
   CQuarnTopicDepthMarketDataStorage m_DepthMarketDataStorage;

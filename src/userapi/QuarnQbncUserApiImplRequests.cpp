@@ -14,7 +14,8 @@ const unsigned char kRequestChain = 'L';
 // the internal record's layout, is encoded by that record's compiled codec
 // as the one field of the shared request package, which then goes to the session's
 // dialog or query flow. The flow's answer is the request's result; a queued
-// request is then published on the caller's thread.
+// request is then published on the caller's thread, the session to publish
+// on taken while the request lock is still held.
 #define QBNC_SUBMIT_DIALOG RequestToDialogFlow
 #define QBNC_SUBMIT_QUERY RequestToQueryFlow
 #define QBNC_REQUEST(name, record, tid, rsp, flow)                                  \
@@ -26,8 +27,9 @@ const unsigned char kRequestChain = 'L';
     m_ReqPackage.m_QBNCHeader.RequestId = static_cast<unsigned int>(requestId);        \
     AddRecordField<CQBN##record##Field>(&m_ReqPackage, pRecord);                       \
     int result = QBNC_SUBMIT_##flow();                                                 \
+    CQBNCSession* publisher = result == 0 ? TakeForPublishing() : nullptr;            \
     m_lockRequest.UnLock();                                                            \
-    if (result == 0) PublishQueued();                                                  \
+    if (publisher != nullptr) PublishTaken(publisher);                                 \
     return result;                                                                     \
   }
 #include "userapi/QbncRequests.def"

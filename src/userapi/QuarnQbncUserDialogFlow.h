@@ -1,12 +1,13 @@
 // A request flow of one session: an in-memory queue of finished request
 // packages that the session's publisher sends from the API reactor thread.
 // Each package is dropped as soon as the publisher has read it, and at most
-// kMaxPending packages wait unsent.
+// kMaxPending packages wait unsent. Its operations hold the base flow's
+// lock once and do the base flow's work without it, so that a request and
+// its publishing each take one lock of the flow.
 #ifndef QBNC_USERAPI_QUARNQBNCUSERDIALOGFLOW_H
 #define QBNC_USERAPI_QUARNQBNCUSERDIALOGFLOW_H
 
 #include "datastruct/CachedFlow.h"
-#include "event/Mutex.h"
 
 class CQuarnQbncUserDialogFlow : public CCachedFlow {
  public:
@@ -27,9 +28,8 @@ class CQuarnQbncUserDialogFlow : public CCachedFlow {
   int GetPendingCount();
 
  private:
-  CMutex m_lock;
   std::atomic<int> m_nCount;
-  int m_nRead;  // packages read, under m_lock
+  int m_nRead;  // packages read, under the base flow's lock
 };
 
 #endif

@@ -127,6 +127,35 @@ TEST_F(SessionTest, QueuesWhatTheChannelCannotTakeAndFlushesItInBoundedWrites) {
   EXPECT_TRUE(m_callback.reasons.empty());
 }
 
+// A frame pushed while nothing waits goes to the socket in one write; what
+// the socket leaves of it waits, and later frames wait behind it, in order.
+TEST_F(SessionTest, WhatASocketLeavesOfAFrameIsSentBeforeTheFramesAfterIt) {
+  Make();
+  std::string first = Bytes(1000, 1);
+  EXPECT_EQ(PushBytes(m_layer, first), 0);
+  EXPECT_EQ(m_channel->writes, (std::vector<int>{1000}));
+  EXPECT_FALSE(m_session->IsChannelWriteBusy());
+
+  m_channel->allowance = 300;
+  m_channel->writes.clear();
+  std::string second = Bytes(1000, 2);
+  std::string third = Bytes(500, 3);
+  EXPECT_EQ(PushBytes(m_layer, second), 0);
+  EXPECT_TRUE(m_session->IsChannelWriteBusy());
+  // Queued behind the rest of the second: written from the queue.
+  EXPECT_EQ(PushBytes(m_layer, third), 0);
+  EXPECT_EQ(m_channel->writes, (std::vector<int>{300, 300}));
+  int readId = -1, writeId = -1;
+  m_session->GetIds(&readId, &writeId);
+  EXPECT_EQ(writeId, 1000);
+
+  m_channel->allowance = 1 << 30;
+  EXPECT_EQ(m_layer->Flush(), 0);
+  EXPECT_FALSE(m_session->IsChannelWriteBusy());
+  EXPECT_EQ(m_channel->written, first + second + third);
+  EXPECT_TRUE(m_callback.reasons.empty());
+}
+
 TEST_F(SessionTest, AFailedWriteIsReportedByTheNextFlush) {
   Make();
   m_channel->allowance = -1;

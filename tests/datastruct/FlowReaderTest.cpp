@@ -46,6 +46,27 @@ TEST_F(FlowReaderTest, ReadsInOrderStopsAtTheEndAndRestartsOnANewPhase) {
   EXPECT_EQ(Next(), "<end>");
 }
 
+// AtEnd tells what GetNext would find, also when a new phase holds as many
+// objects as the reader had read of the old one.
+TEST_F(FlowReaderTest, AtEndAgreesWithGetNext) {
+  EXPECT_TRUE(m_reader.AtEnd());  // no flow
+  m_reader.AttachFlow(&m_flow, 0);
+  EXPECT_FALSE(m_reader.AtEnd());
+  for (int i = 0; i < 3; i++) Next();
+  EXPECT_TRUE(m_reader.AtEnd());
+  EXPECT_EQ(Next(), "<end>");
+  Append("three");
+  EXPECT_FALSE(m_reader.AtEnd());
+  EXPECT_EQ(Next(), "three");
+  EXPECT_TRUE(m_reader.AtEnd());
+
+  m_flow.SetCommPhaseNo(5);
+  for (const char* text : {"a", "b", "c", "d"}) Append(text);
+  ASSERT_EQ(m_flow.GetCount(), m_reader.GetId());
+  EXPECT_FALSE(m_reader.AtEnd());
+  EXPECT_EQ(Next(), "a");
+}
+
 TEST_F(FlowReaderTest, FailedGetLeavesTheReaderAtThatId) {
   m_reader.AttachFlow(&m_flow, 0);
   m_flow.PopFront();  // id 0 is gone and there is no under flow

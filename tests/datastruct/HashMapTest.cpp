@@ -101,6 +101,92 @@ TEST(HashMapTest, MatchesModelUnderRandomOperations) {
   }
 }
 
+// Inserts, erases and clears over every bucket against a model of the
+// buckets' chains: after each step every entry is found and iteration gives
+// exactly the model's nodes, buckets in index order and each chain newest
+// first, including buckets that emptied and filled again.
+TEST(HashMapTest, FindsAndIteratesEveryEntryAfterRemovals) {
+  typedef CHashMap<unsigned short, int, HashInt> TShortMap;
+  struct TEntry {
+    unsigned short key;
+    int value;
+  };
+  std::mt19937 rng(7);
+  TShortMap map;
+  std::vector<std::vector<TEntry>> chains(53);  // newest first
+  auto expected = [&] {
+    std::vector<std::pair<unsigned short, int>> nodes;
+    for (auto& chain : chains)
+      for (auto& e : chain) nodes.emplace_back(e.key, e.value);
+    return nodes;
+  };
+  for (int step = 0; step < 6000; step++) {
+    // Mostly few entries, as in the end-point maps; keys in every bucket,
+    // several to a bucket, up to the largest key.
+    unsigned short key = static_cast<unsigned short>(rng() % 8 == 0 ? 65535 - rng() % 3 : rng() % 53 + 53 * (rng() % 3));
+    std::vector<TEntry>& chain = chains[key % 53];
+    unsigned int op = rng() % 100;
+    if (op < 45) {
+      map.Insert(key, step);
+      chain.insert(chain.begin(), TEntry{key, step});
+    } else if (op < 99) {
+      map.Erase(key);
+      for (auto it = chain.begin(); it != chain.end(); ++it) {
+        if (it->key == key) {
+          chain.erase(it);
+          break;
+        }
+      }
+    } else {
+      map.Clear();
+      for (auto& c : chains) c.clear();
+    }
+    std::vector<std::pair<unsigned short, int>> want = expected();
+    ASSERT_EQ(map.GetCount(), static_cast<int>(want.size())) << "step " << step;
+    std::vector<std::pair<unsigned short, int>> got;
+    for (TShortMap::TNode* n = map.Begin(); n != NULL && got.size() <= want.size(); n = map.Next(n)) {
+      got.emplace_back(n->key, n->value);
+    }
+    ASSERT_EQ(got, want) << "step " << step;
+    for (auto& c : chains) {
+      for (auto& e : c) {
+        TShortMap::TNode* found = map.Find(e.key);
+        ASSERT_NE(found, nullptr) << "step " << step << " key " << e.key;
+        // The newest node of the key.
+        for (auto& f : c) {
+          if (f.key == e.key) {
+            ASSERT_EQ(found->value, f.value) << "step " << step;
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The end-point maps' case: series 1 and 4, the second removed and put
+// back, the first removed.
+TEST(HashMapTest, TwoEntriesSurviveRemovalAndReinsertion) {
+  TMap map;
+  const char* dialog = "dialog";
+  const char* query = "query";
+  map.Insert(1, dialog);
+  map.Insert(4, query);
+  EXPECT_EQ(Keys(map), (std::vector<unsigned int>{1, 4}));
+  map.Erase(4);
+  EXPECT_EQ(Keys(map), (std::vector<unsigned int>{1}));
+  EXPECT_EQ(map.Find(4), nullptr);
+  map.Insert(4, query);
+  map.Erase(1);
+  EXPECT_EQ(Keys(map), (std::vector<unsigned int>{4}));
+  EXPECT_EQ(map.Find(1), nullptr);
+  ASSERT_NE(map.Find(4), nullptr);
+  EXPECT_EQ(map.Find(4)->value, query);
+  map.Clear();
+  map.Insert(52, dialog);
+  EXPECT_EQ(Keys(map), (std::vector<unsigned int>{52}));
+}
+
 TEST(HashMapTest, NodesAreRecycled) {
   TMap map;
   std::set<TMap::TNode*> nodes;

@@ -42,4 +42,36 @@ TEST(EventQueueTest, SynchronousEventsComeFirstAndClearingReachesBothKinds) {
   EXPECT_TRUE(queue.Empty());
 }
 
+// Empty and PeekEvent answer from a count of what is queued, kept apart
+// from the ring and the list: each kind, each refusal and RemoveAll.
+TEST(EventQueueTest, EmptyFollowsEveryKindOfEventInAndOut) {
+  CEventHandler a(nullptr);
+  CEventQueue queue(2);
+  CEvent event;
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_FALSE(queue.PeekEvent(event));
+  ASSERT_TRUE(queue.AddPostEvent(&a, 1, 0, nullptr));
+  EXPECT_FALSE(queue.AddPostEvent(&a, 2, 0, nullptr));  // full: not counted
+  CSyncEvent sync;
+  sync.event = CEvent{&a, 3, 0, nullptr, nullptr};
+  queue.AddSyncEvent(&sync);
+  ASSERT_TRUE(queue.PeekEvent(event));
+  EXPECT_EQ(event.nEventID, 3);
+  EXPECT_FALSE(queue.Empty());
+  ASSERT_TRUE(queue.PeekEvent(event));
+  EXPECT_EQ(event.nEventID, 1);
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_FALSE(queue.PeekEvent(event));
+
+  queue.AddSyncEvent(&sync);
+  ASSERT_TRUE(queue.AddPostEvent(&a, 4, 0, nullptr));
+  queue.RemoveAll();
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_FALSE(queue.PeekEvent(event));
+  ASSERT_TRUE(queue.AddPostEvent(&a, 5, 0, nullptr));
+  EXPECT_FALSE(queue.Empty());
+  EXPECT_EQ(Drain(queue), (std::vector<int>{5}));
+  EXPECT_TRUE(queue.Empty());
+}
+
 }  // namespace

@@ -143,6 +143,49 @@ TEST_F(QBNCSessionTest, PublishingFromAnIdStartsThere) {
   EXPECT_EQ(Parse(m_channel->written).size(), 4u);
 }
 
+// A flow that starts a new phase is published again from its first
+// package, even when the new phase holds as many packages as were sent.
+TEST_F(QBNCSessionTest, ANewPhaseOfAFlowIsPublishedFromItsStart) {
+  CCachedFlow flow(false, 0, 4000);
+  for (int i = 0; i < 2; i++) AppendPackage(&flow, 0x4001, static_cast<unsigned>(i));
+  m_session->Publish(&flow, 1, 0);
+  EXPECT_FALSE(m_session->PublishIfIdle());
+  ASSERT_EQ(Parse(m_channel->written).size(), 2u);
+  flow.SetCommPhaseNo(7);
+  for (int i = 0; i < 2; i++) AppendPackage(&flow, 0x4001, static_cast<unsigned>(10 + i));
+  EXPECT_FALSE(m_session->PublishIfIdle());
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[2].number, 1u);
+  EXPECT_EQ(sent[2].requestId, 10u);
+  EXPECT_EQ(sent[3].number, 2u);
+}
+
+// An end point taken away publishes nothing more; the others go on, in
+// series order, and a series published again starts afresh.
+TEST_F(QBNCSessionTest, UnpublishedSeriesAreNoLongerSent) {
+  CCachedFlow dialog(false, 0, 4000), query(false, 0, 4000), third(false, 0, 4000);
+  m_session->Publish(&dialog, 1, 0);
+  m_session->Publish(&query, 4, 0);
+  m_session->Publish(&third, 3, 0);
+  m_session->UnPublish(4);
+  EXPECT_EQ(m_session->GetQBNCProtocol()->GetPubEndPoint(4), nullptr);
+  AppendPackage(&dialog, 0x4001, 1);
+  AppendPackage(&query, 0x5001, 2);
+  AppendPackage(&third, 0x6001, 3);
+  Poll();
+  std::vector<front::TPackage> sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].series, 1);
+  EXPECT_EQ(sent[1].series, 3);
+  m_session->Publish(&query, 4, 0);
+  Poll();
+  sent = Parse(m_channel->written);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].series, 4);
+  EXPECT_EQ(sent[2].number, 1u);
+}
+
 TEST_F(QBNCSessionTest, OrderlyDisconnectSendsWhatTheFlowsHoldThenDropsTheEndPoints) {
   CCachedFlow flow(false, 0, 4000);
   for (int i = 0; i < 50; i++) AppendPackage(&flow, 0x4001, static_cast<unsigned>(i));
