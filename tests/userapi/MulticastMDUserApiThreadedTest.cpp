@@ -50,13 +50,14 @@ CQuarnQbncSpecificInstrumentField Instrument(const char* instrument) {
 class CMarketDataSpi : public CRecordingSpi {
  public:
   void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
-    depth++;
     Record(std::string("Depth ") + record->InstrumentID);
+    depth++;
   }
   void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
     Record(std::string("ForQuote ") + record->ForQuoteSysID);
   }
-  // Depth records delivered, counted before they are recorded.
+  // Depth records delivered, counted once they are recorded, so a test
+  // that waits for the count reads every record.
   std::atomic<size_t> depth{0};
 };
 
