@@ -341,7 +341,13 @@ TEST(APISessionFactoryThreaded, LostSessionReconnectsAtOnce) {
   factory->SetRetryInterval(60000);
   factory->Start();
   ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 1; }));
-  unsigned int first = record.connected[0];
+  // Read under the lock: the reconnect that follows the close appends to
+  // the same vector, and nothing the sanitizer sees orders the two.
+  unsigned int first;
+  {
+    std::lock_guard<std::mutex> guard(record.lock);
+    first = record.connected[0];
+  }
   close(front.Accept());
   ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 2; }));
   EXPECT_EQ(record.reasons, std::vector<int>{EVENT_CHANNEL_READ_ERROR});
