@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "datastruct/Index.h"
-#include "qbndata/QbnCopyRule.h"
 #include "qbndata/QbnData.h"
 
 namespace ZVKGlobal {
@@ -161,9 +160,8 @@ struct TQuarnInstrumentKey {
     static_assert(N == 31, "an instrument id holds 30 characters");
     TQuarnInstrumentKey key;
     key.words[3] = 0;
-    // The copy rule of a text: byte 30 the terminator, zeros from the first
-    // NUL on.
-    QbnCopyText(*reinterpret_cast<char(*)[N]>(key.words), id);
+    memcpy(key.words, id, N);
+    CutWords(key.words);
     key.hash = HashOf(0, key.words);
     return key;
   }
@@ -183,6 +181,30 @@ struct TQuarnInstrumentKey {
     return h ^ (h >> 33);
   }
 
+ private:
+  // Byte 30 becomes the terminator and every byte from the first NUL on
+  // becomes 0, as the copy rule of a text does. Most ids end in their first
+  // word.
+  static void CutWords(uint64_t (&words)[4]) {
+    reinterpret_cast<unsigned char*>(words)[30] = 0;
+    if (CutWord(words[0])) {
+      words[1] = words[2] = words[3] = 0;
+    } else if (CutWord(words[1])) {
+      words[2] = words[3] = 0;
+    } else if (CutWord(words[2])) {
+      words[3] = 0;
+    } else {
+      CutWord(words[3]);
+    }
+  }
+  // Clears the word from its first zero byte on; whether it had one.
+  static bool CutWord(uint64_t& w) {
+    // The lowest flagged byte is the word's first zero byte.
+    uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if (zero == 0) return false;
+    w &= ((zero & (0 - zero)) >> 7) - 1;
+    return true;
+  }
 };
 
 // Both caches are keyed by (SequenceSeries, InstrumentID); every store
