@@ -9,7 +9,8 @@ CProtocol::CProtocol(CReactor* reactor, int headerReserve, CPackage* recvPackage
       m_nHdrReserve(headerReserve),
       m_nActiveID(0),
       m_pDefaultCallback(nullptr),
-      m_pErrorHandler(nullptr) {}
+      m_pErrorHandler(nullptr),
+      m_bTakesWindows(false) {}
 
 CProtocol::~CProtocol() {
   while (!m_lowers.empty()) DetachLower(m_lowers.front());
@@ -71,7 +72,38 @@ int CProtocol::OnRecvErrorPackage(CPackage*) { return 0; }
 
 int CProtocol::HandlePackage(CPackage* package, CProtocol*) {
   if (m_pRecvPackage == nullptr) return Pop(package);  // a layer without frames of its own
-  return ReceiveFrames(this, m_pRecvPackage, package);
+  CPackage* frame = m_pRecvPackage;
+  int result = 0;
+  while (package->Length() > 0) {
+    frame->BufAddRef(package);
+    int length = package->Length();
+    int n = frame->ValidPackage();
+    if (n == -1) break;  // incomplete: wait for more bytes
+    // A frame must consume something and no more than is there; anything
+    // else from a package type is as bad as an invalid header, and would
+    // otherwise loop forever or run past the received bytes.
+    if (n >= 0 && (n == 0 || n > length)) n = -2;
+    if (n < 0) {
+      frame->BufRelease();
+      OnRecvErrorPackage(package);
+      return n;
+    }
+    int r = Pop(frame);
+    frame->BufRelease();
+    if (r < 0) return r;  // refused: the frame stays for the next delivery
+    package->Pop(n);
+    result = r;
+  }
+  frame->BufRelease();
+  return result;
+}
+
+int CProtocol::HandleWindow(CPackageBuffer* buffer, char* head, char* tail) {
+  CPackage window;
+  window.AttachWindow(buffer, head, tail);
+  int result = HandlePackage(&window, nullptr);
+  window.BufRelease();
+  return result;
 }
 
 int CProtocol::NotifyError(int eventId, unsigned int param, void* data) {

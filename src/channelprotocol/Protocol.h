@@ -32,6 +32,15 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
 
   // The receive loop over the bytes a lower layer passes up.
   int HandlePackage(CPackage* package, CProtocol* lower) override;
+  // A layer whose every delivery is one frame running to the end of what it
+  // is given may take it as a window over its lower layer's buffer (null
+  // for bytes the lower layer holds otherwise), kept by the caller for the
+  // call: the lower layer then needs no package of its own for the frame.
+  // Such a layer does here exactly what its HandlePackage does with a
+  // package of that window. The default hands a package of it to
+  // HandlePackage.
+  virtual int HandleWindow(CPackageBuffer* buffer, char* head, char* tail);
+  bool TakesWindows() const { return m_bTakesWindows; }
 
   // Puts this layer on top of lower under activeId. Attach bottom first, so
   // that the header reserve already includes every layer below.
@@ -72,20 +81,40 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
   // Sends a failure event to the error handler, if any; its result or 0.
   int NotifyError(int eventId, unsigned int param, void* data);
 
+  // For a layer whose HandlePackage just calls HandleWindow.
+  void SetTakesWindows() { m_bTakesWindows = true; }
+
+  // The first upper layer of the id in attach order, or null.
+  CProtocol* FindUpper(unsigned int id) const {
+    for (CProtocol* upper : m_uppers) {
+      if (upper->m_nActiveID == id) return upper;
+    }
+    return nullptr;
+  }
+
   // Pop for a frame whose active id the caller has read.
   int PopTo(CPackage* package, unsigned int id) {
-    for (CProtocol* upper : m_uppers) {
-      if (upper->m_nActiveID == id) return upper->HandlePackage(package, this);
-    }
+    CProtocol* upper = FindUpper(id);
+    if (upper != nullptr) return upper->HandlePackage(package, this);
     if (m_pDefaultCallback != nullptr) return m_pDefaultCallback->HandlePackage(package, this);
     return 0;
   }
 
-  // The receive loop of HandlePackage. A layer whose class and frame class
-  // are final instantiates it with them, so that every frame of its
-  // connection is checked and passed up by direct calls.
-  template <class TLayer, class TFrame>
-  static int ReceiveFrames(TLayer* layer, TFrame* frame, CPackage* package);
+  // PopTo of frame set to the window [head, tail) over buffer; an upper
+  // layer that takes windows gets the window, and frame is not touched.
+  int PopWindowTo(unsigned int id, CPackage* frame, CPackageBuffer* buffer, char* head, char* tail) {
+    CProtocol* upper = FindUpper(id);
+    if (upper != nullptr && upper->m_bTakesWindows) return upper->HandleWindow(buffer, head, tail);
+    frame->AttachWindow(buffer, head, tail);
+    int result = 0;
+    if (upper != nullptr) {
+      result = upper->HandlePackage(frame, this);
+    } else if (m_pDefaultCallback != nullptr) {
+      result = m_pDefaultCallback->HandlePackage(frame, this);
+    }
+    frame->BufRelease();
+    return result;
+  }
 
   CPackage* m_pRecvPackage;
   CPackage* m_pSendPackage;
@@ -99,33 +128,7 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
   unsigned int m_nActiveID;
   CProtocolCallback* m_pDefaultCallback;
   CEventHandler* m_pErrorHandler;
+  bool m_bTakesWindows;
 };
-
-template <class TLayer, class TFrame>
-int CProtocol::ReceiveFrames(TLayer* layer, TFrame* frame, CPackage* package) {
-  int result = 0;
-  while (package->Length() > 0) {
-    frame->BufAddRef(package);
-    int length = package->Length();
-    int n = frame->ValidPackage();
-    if (n == -1) break;  // incomplete: wait for more bytes
-    // A frame must consume something and no more than is there; anything
-    // else from a package type is as bad as an invalid header, and would
-    // otherwise loop forever or run past the received bytes.
-    if (n >= 0 && (n == 0 || n > length)) n = -2;
-    if (n < 0) {
-      frame->BufRelease();
-      layer->OnRecvErrorPackage(package);
-      return n;
-    }
-    int r = layer->Pop(frame);
-    frame->BufRelease();
-    if (r < 0) return r;  // refused: the frame stays for the next delivery
-    package->Pop(n);
-    result = r;
-  }
-  frame->BufRelease();
-  return result;
-}
 
 #endif

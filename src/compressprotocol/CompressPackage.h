@@ -19,12 +19,18 @@ class CCompressPackage final : public CPackage {
   // than 2 bytes.
   int ValidPackage() override {
     int length = Length();
-    if (length < COMPRESS_HEADER_LENGTH) return -1;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(Address());
-    m_nActiveID = p[0];
-    m_nCompressMethod = p[1];
+    if (!ReadHeader(Address(), length)) return -1;
     Pop(COMPRESS_HEADER_LENGTH);
     return length;
+  }
+  // Reads the header at data, with length bytes there; false for fewer
+  // than 2. The window is left alone.
+  bool ReadHeader(const char* data, int length) {
+    if (length < COMPRESS_HEADER_LENGTH) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+    m_nActiveID = p[0];
+    m_nCompressMethod = p[1];
+    return true;
   }
   int MakePackage() override;
 

@@ -9,6 +9,7 @@ const int kScratchHeadRoom = 256;
 
 CCompressProtocol::CCompressProtocol(CReactor* reactor)
     : CProtocol(reactor, COMPRESS_HEADER_LENGTH, new CCompressPackage, new CCompressPackage) {
+  SetTakesWindows();
   m_recvScratch.ConstructAllocate(COMPRESS_SCRATCH_SIZE, kScratchHeadRoom);
   m_sendScratch.ConstructAllocate(COMPRESS_SCRATCH_SIZE, kScratchHeadRoom);
 }
@@ -53,8 +54,31 @@ int CCompressProtocol::Push(CPackage* package, CProtocol* upper) {
   return CProtocol::Push(package, upper);
 }
 
+// A package runs to the end of what the layer below gives, so each delivery
+// is one package: the window itself.
 int CCompressProtocol::HandlePackage(CPackage* package, CProtocol*) {
-  return ReceiveFrames(this, static_cast<CCompressPackage*>(m_pRecvPackage), package);
+  return HandleWindow(package->GetPackageBuffer(), package->Address(), package->GetTail());
+}
+
+int CCompressProtocol::HandleWindow(CPackageBuffer* buffer, char* head, char* tail) {
+  CCompressPackage* frame = static_cast<CCompressPackage*>(m_pRecvPackage);
+  if (!frame->ReadHeader(head, static_cast<int>(tail - head))) return 0;  // too short to be a package
+  if (frame->GetCompressMethod() == COMPRESS_METHOD_ZERO_RUN) {
+    frame->AttachWindow(buffer, head + COMPRESS_HEADER_LENGTH, tail);
+    int result = Pop(frame);
+    frame->BufRelease();
+    return result;
+  }
+  LogPlain();
+  return PopWindowTo(frame->GetActiveID(), frame, buffer, head + COMPRESS_HEADER_LENGTH, tail);
+}
+
+void CCompressProtocol::LogPlain() {
+  if (UseNetCompressLog) {
+    // The line of every plain package: output(7, "%s", "no compress\n").
+    static const char kNoCompress[] = "no compress\n";
+    CLogger::GetInstance()->outputText(7, kNoCompress, sizeof(kNoCompress) - 1);
+  }
 }
 
 int CCompressProtocol::Pop(CPackage* package) {
@@ -69,10 +93,6 @@ int CCompressProtocol::Pop(CPackage* package) {
     m_recvScratch.SetActiveID(static_cast<unsigned char>(received->GetActiveID()));
     return CProtocol::Pop(&m_recvScratch);
   }
-  if (UseNetCompressLog) {
-    // The line of every plain package: output(7, "%s", "no compress\n").
-    static const char kNoCompress[] = "no compress\n";
-    CLogger::GetInstance()->outputText(7, kNoCompress, sizeof(kNoCompress) - 1);
-  }
+  LogPlain();
   return PopTo(package, received->GetActiveID());
 }

@@ -22,6 +22,7 @@ class CCompressProtocol final : public CProtocol {
   ~CCompressProtocol() override;
 
   int HandlePackage(CPackage* package, CProtocol* lower) override;
+  int HandleWindow(CPackageBuffer* buffer, char* head, char* tail) override;
   int Pop(CPackage* package) override;
   int Push(CPackage* package, CProtocol* upper) override;
 
@@ -30,6 +31,9 @@ class CCompressProtocol final : public CProtocol {
   unsigned char GetCompressMethod(unsigned char activeId) const;
 
  private:
+  // "no compress", when the compression log is on.
+  static void LogPlain();
+
   std::vector<TCRPCompressMethod> m_methods;
   // Decoding runs on the reactor thread while coding runs on the sending
   // thread, so each direction has a scratch package of its own.

@@ -55,6 +55,9 @@ class CPackage {
   // Points the window at bytes the caller owns; the buffer is not touched.
   void SetData(char* data, int length);
   void AttachBuffer(CPackageBuffer* buffer);
+  // Takes a reference to buffer (may be null) and the window [head, tail)
+  // over bytes it or the caller holds.
+  void AttachWindow(CPackageBuffer* buffer, char* head, char* tail);
   void BufAddRef(CPackage* other);
   CPackageBuffer* BufRelease();
   void DupPackageBuffer(CPackage* other);
@@ -107,14 +110,17 @@ inline char* CPackage::Pop(int n) {
   return old;
 }
 
-inline void CPackage::BufAddRef(CPackage* other) {
-  if (other == this) return;
-  CPackageBuffer* buffer = other->m_pPackageBuffer;
+inline void CPackage::AttachWindow(CPackageBuffer* buffer, char* head, char* tail) {
   if (buffer != nullptr) buffer->AddRef();
   ReleaseBuffer();
   m_pPackageBuffer = buffer;
-  m_pHead = other->m_pHead;
-  m_pTail = other->m_pTail;
+  m_pHead = head;
+  m_pTail = tail;
+}
+
+inline void CPackage::BufAddRef(CPackage* other) {
+  if (other == this) return;
+  AttachWindow(other->m_pPackageBuffer, other->m_pHead, other->m_pTail);
 }
 
 inline CPackageBuffer* CPackage::BufRelease() {

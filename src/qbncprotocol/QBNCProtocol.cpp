@@ -69,12 +69,32 @@ int CQBNCSubEndPoint::HandlePackage(CQBNCPackage* package) {
   return SUB_GAP;
 }
 
-CQBNCProtocol::CQBNCProtocol(CReactor* reactor) : CProtocol(reactor, QBNCHLEN, new CQBNCPackage, new CQBNCPackage) {}
+CQBNCProtocol::CQBNCProtocol(CReactor* reactor) : CProtocol(reactor, QBNCHLEN, new CQBNCPackage, new CQBNCPackage) {
+  SetTakesWindows();
+}
 
 CQBNCProtocol::~CQBNCProtocol() { Clear(); }
 
+// A package's content length must reach exactly the end of what the layer
+// below gives, so each delivery is one package: the window itself.
 int CQBNCProtocol::HandlePackage(CPackage* package, CProtocol*) {
-  return ReceiveFrames(this, static_cast<CQBNCPackage*>(m_pRecvPackage), package);
+  return HandleWindow(package->GetPackageBuffer(), package->Address(), package->GetTail());
+}
+
+int CQBNCProtocol::HandleWindow(CPackageBuffer* buffer, char* head, char* tail) {
+  CQBNCPackage* frame = static_cast<CQBNCPackage*>(m_pRecvPackage);
+  frame->AttachWindow(buffer, head, tail);
+  int n = frame->ValidPackage();
+  int result = 0;
+  if (n >= 0) {
+    result = Pop(frame);
+  } else if (n != -1) {  // -1: too short to be a package
+    // The frame still shows the whole window, as the layer below gave it.
+    OnRecvErrorPackage(frame);
+    result = n;
+  }
+  frame->BufRelease();
+  return result;
 }
 
 int CQBNCProtocol::Pop(CPackage* package) {

@@ -86,6 +86,7 @@ class CQBNCProtocol final : public CProtocol {
   // Routes by series. A package that shows a gap in its subscribed series
   // ends the session as a read failure (0x1001) and is refused.
   int HandlePackage(CPackage* package, CProtocol* lower) override;
+  int HandleWindow(CPackageBuffer* buffer, char* head, char* tail) override;
   int Pop(CPackage* package) override;
   int OnRecvErrorPackage(CPackage* package) override;
 

@@ -69,8 +69,9 @@ inline bool IsPlainText(const char* format) { return format[0] == '%' && format[
 // What fputs does, for a text that fits the buffer of a fully buffered byte
 // stream without the general routine: put there as putc puts a character.
 // Line-buffered and unbuffered streams keep no room open there, so their
-// texts go through fputs and flush as they always do.
-void PutText(const char* text, size_t length) {
+// texts go through fputs and flush as they always do. The stream's lock
+// keeps the text and the flush asked for whole against every other writer.
+void PutText(const char* text, size_t length, bool flush) {
 #if defined(__GLIBC__)
   FILE* out = stdout;
   flockfile(out);
@@ -91,10 +92,12 @@ void PutText(const char* text, size_t length) {
   } else {
     fputs_unlocked(text, out);
   }
+  if (flush) fflush_unlocked(out);
   funlockfile(out);
 #else
   (void)length;
   fputs(text, stdout);
+  if (flush) fflush(stdout);
 #endif
 }
 
@@ -134,11 +137,13 @@ void CStdLogger::voutput(int level, const char* format, va_list args) {
   pthread_mutex_unlock(&m_lock);
 }
 
+// Without the logger's mutex: standard output's lock alone makes the line
+// whole, against the logger's formatted lines too (vfprintf holds it for
+// the whole line).
 void CStdLogger::outputText(int, const char* text, size_t length) {
-  pthread_mutex_lock(&m_lock);
-  PutText(text, length);
-  Written();
-  pthread_mutex_unlock(&m_lock);
+  bool defer = t_bDeferFlushes;
+  PutText(text, length, !defer);
+  if (defer) t_bFlushPending = true;
 }
 
 void CStdLogger::Written() {

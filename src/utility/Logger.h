@@ -59,8 +59,8 @@ class CStdLogger : public CLogger {
   static CStdLogger m_stdLogger;
 
  private:
-  // After a line is written, under the mutex: flushed, or left for the
-  // thread's FlushDeferred.
+  // After a formatted line is written, under the mutex: flushed, or left
+  // for the thread's FlushDeferred.
   static void Written();
 
   pthread_mutex_t m_lock;

@@ -36,6 +36,9 @@ class CXMPPackage final : public CPackage {
   // The frame length, -1 while it is incomplete, -2 for a content length
   // above 4096, -3 for a bad extension.
   int ValidPackage() override;
+  // The same checks on a header at data, with length bytes there; the
+  // window is left alone.
+  int ReadHeader(const char* data, int length);
   // -1 when the head room cannot take the header.
   int MakePackage() override;
 
@@ -54,9 +57,9 @@ class CXMPPackage final : public CPackage {
 };
 
 // Inline: every frame of a connection passes here.
-inline int CXMPPackage::ValidPackage() {
-  if (Length() < XMP_HEADER_LENGTH) return -1;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(Address());
+inline int CXMPPackage::ReadHeader(const char* data, int length) {
+  if (length < XMP_HEADER_LENGTH) return -1;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   m_Header.Type = p[0];
   m_Header.ExtensionLength = p[1];
   m_Header.ContentLength = static_cast<unsigned short>((p[2] << 8) | p[3]);
@@ -64,7 +67,7 @@ inline int CXMPPackage::ValidPackage() {
   int contentLength = m_Header.ContentLength;
   if (contentLength > XMP_MAX_CONTENT_LENGTH) return -2;
   if (extLength == 1 || extLength > XMP_MAX_EXT_LENGTH) return -3;
-  if (Length() < XMP_HEADER_LENGTH + extLength) return -1;
+  if (length < XMP_HEADER_LENGTH + extLength) return -1;
   if (extLength == 0) {
     ClearExtHeader();
   } else {
@@ -77,9 +80,15 @@ inline int CXMPPackage::ValidPackage() {
     memcpy(m_ExtHeader.Data, p + 6, m_ExtHeader.TagLength);
   }
   int frameLength = XMP_HEADER_LENGTH + extLength + contentLength;
-  if (Length() < frameLength) return -1;
+  if (length < frameLength) return -1;
+  return frameLength;
+}
+
+inline int CXMPPackage::ValidPackage() {
+  int frameLength = ReadHeader(Address(), Length());
+  if (frameLength < 0) return frameLength;
   Truncate(frameLength);
-  Pop(XMP_HEADER_LENGTH + extLength);
+  Pop(frameLength - m_Header.ContentLength);
   return frameLength;
 }
 

@@ -51,15 +51,47 @@ unsigned int CXMPProtocol::GetCurrentSecond() {
   return static_cast<unsigned int>(time(nullptr));
 }
 
+// The frame loop. A data frame for an upper layer that takes windows goes
+// to it straight from the received bytes; every other frame is set up in
+// the receive package and goes through Pop, as a package.
 int CXMPProtocol::HandlePackage(CPackage* package, CProtocol*) {
-  return ReceiveFrames(this, static_cast<CXMPPackage*>(m_pRecvPackage), package);
+  CXMPPackage* frame = static_cast<CXMPPackage*>(m_pRecvPackage);
+  int result = 0;
+  bool stamped = false;  // the clock is read once a delivery: it moves by the pass
+  while (package->Length() > 0) {
+    char* head = package->Address();
+    int n = frame->ReadHeader(head, package->Length());
+    if (n == -1) break;  // incomplete: wait for more bytes
+    if (n < 0) {
+      OnRecvErrorPackage(package);
+      return n;
+    }
+    char* tail = head + n;
+    char* content = tail - frame->GetHeader().ContentLength;
+    unsigned int type = frame->GetHeader().Type;
+    CProtocol* upper = type != 0 ? FindUpper(type) : nullptr;
+    int r;
+    if (upper != nullptr && upper->TakesWindows()) {
+      if (!stamped) {
+        StampRead();
+        stamped = true;
+      }
+      r = upper->HandleWindow(package->GetPackageBuffer(), content, tail);
+    } else {
+      frame->AttachWindow(package->GetPackageBuffer(), content, tail);
+      r = Pop(frame);
+      frame->BufRelease();
+    }
+    if (r < 0) return r;  // refused: the frame stays for the next delivery
+    package->Pop(n);
+    result = r;
+  }
+  return result;
 }
 
 int CXMPProtocol::Pop(CPackage* package) {
   CXMPPackage* frame = static_cast<CXMPPackage*>(package);
-  unsigned int now = GetCurrentSecond();
-  m_nLastReadTime = now;
-  m_nLastWarnTime = now;
+  StampRead();
   if (frame->GetHeader().Type != 0) return PopTo(package, frame->GetHeader().Type);
   TXMPExtHeader& ext = frame->GetExtHeader();
   if (ext.Tag == XMPTagWriteTimeout) {

@@ -56,6 +56,12 @@ class CXMPProtocol final : public CProtocol {
   unsigned int GetLastRead() const { return m_nLastReadTime; }
 
  private:
+  // Every whole frame received counts as a sign of life.
+  void StampRead() {
+    unsigned int now = GetCurrentSecond();
+    m_nLastReadTime = now;
+    m_nLastWarnTime = now;
+  }
   // Builds the frame with the given extension and sends it; the caller
   // holds the send lock.
   int SendControlFrame(unsigned char tag, unsigned char length, const unsigned char* data);
