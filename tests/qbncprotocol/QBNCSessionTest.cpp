@@ -352,4 +352,49 @@ TEST_F(QBNCSessionTest, AReadPassLogsItsLinesByteForByteAtItsEnd) {
   EXPECT_EQ(m_recorder.Reasons(), std::vector<int>{EVENT_QBNC_PACKAGE_ERROR});
 }
 
+// Wherever a read ends, the frame it cuts waits for the next read and every
+// package comes out whole and in order, a data frame carrying an extension
+// among them.
+TEST(QBNCSessionReadsTest, AFrameCutByAReadIsTakenWholeWithTheNext) {
+  front::TPackage plain;
+  plain.tid = 0xF101;
+  plain.body = front::Field(0x0012, "first");
+  front::TPackage coded = plain;
+  coded.body = front::Field(0x0012, std::string(40, '\0'));
+  front::TPackage tagged = plain;
+  tagged.tid = 0x4001;
+  tagged.number = 7;
+  tagged.body = front::Field(0x0012, "third");
+  const std::string bytes =
+      front::DataFrame(plain) + front::Heartbeat() + front::DataFrame(coded, true) +
+      front::Frame(2, std::string("\x01\x00", 2) + front::QbncBytes(tagged), std::string("\x05\x01z", 3));
+  const std::vector<front::TPackage> sent = {plain, coded, tagged};
+
+  FILE* devNull = fopen("/dev/null", "w");
+  ASSERT_NE(devNull, nullptr);
+  {
+  CStdoutTo quiet(fileno(devNull));  // a "no compress" line for each plain package
+  for (size_t split = 1; split < bytes.size(); split++) {
+    SCOPED_TRACE(split);
+    CScriptedStreamChannel* channel = new CScriptedStreamChannel;
+    CQBNCSession session(nullptr, channel);
+    CSessionRecorder recorder;
+    session.SetSessionCallback(&recorder);
+    session.RegisterPackageHandler(&recorder);
+    channel->input.push_back(bytes.substr(0, split));
+    channel->input.push_back(bytes.substr(split));
+    session.HandleInput();
+    session.HandleInput();
+    ASSERT_EQ(recorder.packages.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); i++) {
+      EXPECT_EQ(recorder.packages[i].header.TransactionId, sent[i].tid);
+      EXPECT_EQ(recorder.packages[i].header.SequenceNumber, sent[i].number);
+      EXPECT_EQ(recorder.packages[i].body, sent[i].body);
+    }
+    EXPECT_TRUE(recorder.Reasons().empty());
+  }
+  }
+  fclose(devNull);
+}
+
 }  // namespace

@@ -6,8 +6,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "compressprotocol/CompressProtocol.h"
 #include "event/SelectReactor.h"
+#include "qbncprotocol/QBNCProtocol.h"
+#include "support/FrontCodec.h"
+#include "utility/Logger.h"
 
 namespace {
 
@@ -53,6 +58,92 @@ TEST(XMPProtocolTest, OnlyATag7WithFourDataBytesSetsTheWriteInterval) {
   EXPECT_EQ(Receive(xmp, WriteTimeoutFrame(std::string("\x00\x00\x00\x0a", 4))), 0);
   EXPECT_EQ(xmp.GetWriteInterval(), 10u);
   EXPECT_EQ(xmp.GetReadTimeout(), 30u);
+}
+
+// A layer of the test's own: what it got, as the XMP package it was given.
+class CFrameRecorder : public CProtocol {
+ public:
+  CFrameRecorder() : CProtocol(nullptr, 0, nullptr, nullptr) {}
+  int HandlePackage(CPackage* package, CProtocol*) override {
+    CXMPPackage* frame = static_cast<CXMPPackage*>(package);
+    types.push_back(frame->GetHeader().Type);
+    tags.push_back(frame->GetExtHeader().Tag);
+    contents.emplace_back(package->Address(), package->Length());
+    return 0;
+  }
+  std::vector<int> types;
+  std::vector<int> tags;
+  std::vector<std::string> contents;
+};
+
+class CPackageRecorder : public CProtocolCallback {
+ public:
+  int HandlePackage(CPackage* package, CProtocol*) override {
+    CQBNCPackage* received = static_cast<CQBNCPackage*>(package);
+    tids.push_back(received->m_QBNCHeader.TransactionId);
+    bodies.emplace_back(package->Address(), package->Length());
+    return 0;
+  }
+  std::vector<unsigned int> tids;
+  std::vector<std::string> bodies;
+};
+
+unsigned int TestClock(void* context) { return *static_cast<unsigned int*>(context); }
+
+// One delivery, as the channel layer hands its bytes up.
+int Deliver(CXMPProtocol& xmp, const std::string& bytes) {
+  CPackage package;
+  package.ConstructAllocate(static_cast<int>(bytes.size()), 0);
+  memcpy(package.Allocate(static_cast<int>(bytes.size())), bytes.data(), bytes.size());
+  int result = xmp.HandlePackage(&package, nullptr);
+  EXPECT_EQ(package.Length(), 0);
+  return result;
+}
+
+// Data frames reach the compression and package layers above, and a layer
+// of another type gets its frame as an XMP package, header and extension
+// read; each kind of frame counts as a sign of life when it arrives.
+TEST(XMPProtocolTest, EachFrameReachesItsLayerAndCountsAsASignOfLife) {
+  CSelectReactor reactor;
+  CXMPProtocol xmp(&reactor);
+  unsigned int now = 100;
+  xmp.SetClock(TestClock, &now);
+  CCompressProtocol compress(&reactor);
+  compress.AttachLower(&xmp, 2);
+  CQBNCProtocol qbnc(&reactor);
+  qbnc.AttachLower(&compress, 1);
+  CPackageRecorder packages;
+  qbnc.RegisterUpperHandler(&packages);
+  CFrameRecorder other;
+  other.AttachLower(&xmp, 3);
+
+  front::TPackage first;
+  first.tid = 0xF101;
+  first.body = front::Field(0x0012, "first");
+  front::TPackage second = first;
+  second.tid = 0x4001;
+  second.body = front::Field(0x0012, "second");
+  const bool logged = UseNetCompressLog;
+  UseNetCompressLog = false;
+  now = 150;
+  EXPECT_EQ(Deliver(xmp, front::DataFrame(first)), 0);
+  EXPECT_EQ(xmp.GetLastRead(), 150u);
+  now = 160;
+  EXPECT_EQ(Deliver(xmp, front::Frame(3, "abc", std::string("\x05\x01z", 3))), 0);
+  EXPECT_EQ(xmp.GetLastRead(), 160u);
+  now = 170;
+  EXPECT_EQ(Deliver(xmp, front::Frame(2, std::string("\x01\x00", 2) + front::QbncBytes(second),
+                                      std::string("\x05\x00", 2)) +
+                             front::Frame(3, "de") + front::Heartbeat()),
+            0);
+  UseNetCompressLog = logged;
+  EXPECT_EQ(xmp.GetLastRead(), 170u);
+
+  EXPECT_EQ(packages.tids, (std::vector<unsigned int>{0xF101, 0x4001}));
+  EXPECT_EQ(packages.bodies, (std::vector<std::string>{first.body, second.body}));
+  EXPECT_EQ(other.types, (std::vector<int>{3, 3}));
+  EXPECT_EQ(other.tags, (std::vector<int>{5, 0}));
+  EXPECT_EQ(other.contents, (std::vector<std::string>{"abc", "de"}));
 }
 
 }  // namespace
