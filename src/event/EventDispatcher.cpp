@@ -144,15 +144,15 @@ void CEventDispatcher::Run() {
   m_lock.Lock();
   m_bRunning = true;
   m_lock.UnLock();
-  // Lines logged during a pass reach standard output at its end, after
-  // the callbacks of the pass.
+  // Lines logged during a pass reach standard output after the callbacks
+  // of the pass, within about two waits of the reactor.
   CStdLogger::DeferFlushes(true);
   while (m_bRunning) {
     DispatchIOs();
     ReadClock();
     m_pTimerQueue->Expire(GetMilliClock());
     DeliverEvents();
-    CStdLogger::FlushDeferred();
+    CStdLogger::FlushDeferredAfter(GetMilliClock());
   }
   CStdLogger::DeferFlushes(false);
 }

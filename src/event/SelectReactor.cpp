@@ -61,8 +61,8 @@ void CSelectReactor::DispatchIOs() {
   // The wake descriptor goes behind the sorted handlers' entries.
   if (GetWakeId() >= 0) m_fds.push_back(pollfd{GetWakeId(), POLLIN, 0});
 
-  // What publishing logged goes out before the wait.
-  CStdLogger::FlushDeferred();
+  // What publishing logged goes out before the wait, once old enough.
+  CStdLogger::FlushDeferredAfter(GetMilliClock());
   int n = poll(m_fds.empty() ? nullptr : m_fds.data(), m_fds.size(), kWaitMs);
   ReadClock();
   if (n <= 0) return;

@@ -10,6 +10,9 @@
 namespace {
 thread_local bool t_bDeferFlushes = false;
 thread_local bool t_bFlushPending = false;
+// Whether the pending lines are dated, and by what clock value.
+thread_local bool t_bPendingDated = false;
+thread_local unsigned int t_nPendingSince = 0;
 }  // namespace
 
 bool UseProcessLog = true;
@@ -160,9 +163,21 @@ void CStdLogger::DeferFlushes(bool defer) {
   t_bDeferFlushes = defer && isatty(STDOUT_FILENO) != 1;
 }
 
+void CStdLogger::FlushDeferredAfter(unsigned int nowMs) {
+  if (!t_bFlushPending) return;
+  if (!t_bPendingDated) {
+    t_bPendingDated = true;
+    t_nPendingSince = nowMs;
+    return;
+  }
+  if (nowMs - t_nPendingSince < kDeferMs) return;
+  FlushDeferred();
+}
+
 void CStdLogger::FlushDeferred() {
   if (!t_bFlushPending) return;
   t_bFlushPending = false;
+  t_bPendingDated = false;
   // The stream's own lock is enough: a flush never splits a line that
   // another thread is formatting. Not the logger's mutex, which a reactor
   // thread left detached at release could otherwise take while the

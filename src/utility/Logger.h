@@ -37,10 +37,12 @@ class CLogger {
 // The one logger of the process: standard output, one writer at a time,
 // each line flushed as it is written. A thread that defers its flushes (a
 // reactor: a package's line must not stand between the package and its
-// callback) leaves its lines in the stream's buffer until it calls
-// FlushDeferred, which reactors do before they wait again. A thread that
-// starts deferring while standard output is a terminal flushes line by
-// line all the same.
+// callback, and a write for every pass would cost a reactor that passes
+// every few microseconds more than its work) leaves its lines in the
+// stream's buffer until it calls FlushDeferred, or until FlushDeferredAfter
+// finds them old enough, which reactors ask at the end of each pass and
+// before they wait. A thread that starts deferring while standard output
+// is a terminal flushes line by line all the same.
 class CStdLogger : public CLogger {
  public:
   CStdLogger();
@@ -55,6 +57,12 @@ class CStdLogger : public CLogger {
   static void DeferFlushes(bool defer);
   // Flushes what the calling thread left in the buffer, if anything.
   static void FlushDeferred();
+  // The same once the lines have waited kDeferMs by the caller's
+  // millisecond clock, counted from the first call that found them; a
+  // reactor whose wait is bounded so gets its lines out within about two
+  // waits.
+  static void FlushDeferredAfter(unsigned int nowMs);
+  static const unsigned int kDeferMs = 1;
 
   static CStdLogger m_stdLogger;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/CaptureLogger.h"
 #include "support/Deadline.h"
@@ -80,6 +81,44 @@ TEST(Logger, DeferredLinesReachAFileAtTheFlushAndATerminalAtOnce) {
   EXPECT_EQ(std::string(buffer).substr(0, 4), "seen");
   close(slave);
   close(master);
+}
+
+// A reactor's lines go out once they have waited the delay by its clock,
+// counted from the first pass end that found them: one write serves the
+// passes in between. The clock may wrap.
+TEST(Logger, DeferredLinesGoOutOnceTheyHaveWaitedTheDelay) {
+  if (__flbf(stdout) != 0) GTEST_SKIP() << "standard output is line-buffered";
+  ASSERT_EQ(CStdLogger::kDeferMs, 1u);
+  int file = AnonymousFile();
+  ASSERT_GE(file, 0);
+  std::vector<std::string> seen;
+  {
+    CStdoutTo redirect(file);
+    CStdLogger::DeferFlushes(true);
+    CStdLogger::FlushDeferredAfter(500);  // nothing pending: nothing dated
+    CLogger::GetInstance()->output(7, "%s", "one\n");
+    CStdLogger::FlushDeferredAfter(1000);
+    seen.push_back(FileContents(file));
+    CLogger::GetInstance()->output(7, "%s", "two\n");
+    CStdLogger::FlushDeferredAfter(1000);
+    seen.push_back(FileContents(file));
+    CStdLogger::FlushDeferredAfter(1001);
+    seen.push_back(FileContents(file));
+    // Dated afresh after a flush, and across the clock's wrap.
+    CLogger::GetInstance()->output(7, "%s", "three\n");
+    CStdLogger::FlushDeferredAfter(1002);
+    seen.push_back(FileContents(file));
+    CStdLogger::FlushDeferred();
+    CLogger::GetInstance()->output(7, "%s", "four\n");
+    CStdLogger::FlushDeferredAfter(0xFFFFFFFFu);
+    seen.push_back(FileContents(file));
+    CStdLogger::FlushDeferredAfter(0);
+    seen.push_back(FileContents(file));
+    CStdLogger::DeferFlushes(false);
+  }
+  close(file);
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "", "one\ntwo\n", "one\ntwo\n", "one\ntwo\nthree\n",
+                                            "one\ntwo\nthree\nfour\n"}));
 }
 
 TEST(Logger, SwitchesStartOn) {
