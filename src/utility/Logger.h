@@ -62,7 +62,7 @@ class CStdLogger : public CLogger {
   // reactor whose wait is bounded so gets its lines out within about two
   // waits.
   static void FlushDeferredAfter(unsigned int nowMs);
-  static const unsigned int kDeferMs = 1;
+  static constexpr unsigned int kDeferMs = 1;
 
   static CStdLogger m_stdLogger;
 
