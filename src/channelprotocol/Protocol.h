@@ -106,12 +106,7 @@ class CProtocol : public CProtocolCallback, public CEventHandler {
     CProtocol* upper = FindUpper(id);
     if (upper != nullptr && upper->m_bTakesWindows) return upper->HandleWindow(buffer, head, tail);
     frame->AttachWindow(buffer, head, tail);
-    int result = 0;
-    if (upper != nullptr) {
-      result = upper->HandlePackage(frame, this);
-    } else if (m_pDefaultCallback != nullptr) {
-      result = m_pDefaultCallback->HandlePackage(frame, this);
-    }
+    int result = PopTo(frame, id);
     frame->BufRelease();
     return result;
   }

@@ -43,6 +43,14 @@ std::vector<front::TPackage> Parse(const std::string& bytes) {
   return packages;
 }
 
+// A package of the transaction with one field 0x0012 holding the text.
+front::TPackage OneField(unsigned int tid, const std::string& text) {
+  front::TPackage package;
+  package.tid = tid;
+  package.body = front::Field(0x0012, text);
+  return package;
+}
+
 class QBNCSessionTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -301,19 +309,13 @@ TEST_F(QBNCSessionTest, ZeroRunMethodCodesWhatItShortens) {
 // "no compress" line for every plain compression package (whatever its
 // package turns out to be), nothing for coded packages, control frames or
 // a compression header cut short, and the length line of a package that
-// lies about its length. On the API thread the lines reach standard output
-// when its pass ends, not before.
+// lies about its length. On the API thread the lines wait for a flush,
+// which comes only after the pass.
 TEST_F(QBNCSessionTest, AReadPassLogsItsLinesByteForByteAtItsEnd) {
-  front::TPackage plain;
-  plain.tid = 0xF101;
-  plain.body = front::Field(0x0012, "first");
-  front::TPackage coded = plain;
-  coded.body = front::Field(0x0012, std::string(40, '\0'));
-  front::TPackage second = plain;
-  second.tid = 0x4001;
-  second.body = front::Field(0x0012, "second");
-  front::TPackage lying = plain;
-  lying.body = front::Field(0x0012, "x");
+  const front::TPackage plain = OneField(0xF101, "first");
+  const front::TPackage coded = OneField(0xF101, std::string(40, '\0'));
+  const front::TPackage second = OneField(0x4001, "second");
+  front::TPackage lying = OneField(0xF101, "x");
   lying.contentLength = 4;
   std::string bytes = front::DataFrame(plain) + front::DataFrame(coded, true) + front::Heartbeat() +
                       front::Frame(2, std::string("\x01", 1)) + front::Frame(2, std::string("\x01\x00short", 7)) +
@@ -356,15 +358,10 @@ TEST_F(QBNCSessionTest, AReadPassLogsItsLinesByteForByteAtItsEnd) {
 // package comes out whole and in order, a data frame carrying an extension
 // among them.
 TEST(QBNCSessionReadsTest, AFrameCutByAReadIsTakenWholeWithTheNext) {
-  front::TPackage plain;
-  plain.tid = 0xF101;
-  plain.body = front::Field(0x0012, "first");
-  front::TPackage coded = plain;
-  coded.body = front::Field(0x0012, std::string(40, '\0'));
-  front::TPackage tagged = plain;
-  tagged.tid = 0x4001;
+  const front::TPackage plain = OneField(0xF101, "first");
+  const front::TPackage coded = OneField(0xF101, std::string(40, '\0'));
+  front::TPackage tagged = OneField(0x4001, "third");
   tagged.number = 7;
-  tagged.body = front::Field(0x0012, "third");
   const std::string bytes =
       front::DataFrame(plain) + front::Heartbeat() + front::DataFrame(coded, true) +
       front::Frame(2, std::string("\x01\x00", 2) + front::QbncBytes(tagged), std::string("\x05\x01z", 3));
