@@ -146,4 +146,37 @@ TEST(XMPProtocolTest, EachFrameReachesItsLayerAndCountsAsASignOfLife) {
   EXPECT_EQ(other.contents, (std::vector<std::string>{"abc", "de"}));
 }
 
+// What the compression layer gives a layer above it that takes packages,
+// and its default handler: the package, its header read.
+class CCompressRecorder : public CProtocol {
+ public:
+  CCompressRecorder() : CProtocol(nullptr, 0, nullptr, nullptr) {}
+  int HandlePackage(CPackage* package, CProtocol*) override {
+    CCompressPackage* received = static_cast<CCompressPackage*>(package);
+    seen.push_back(std::to_string(received->GetActiveID()) + "/" + std::to_string(received->GetCompressMethod()) +
+                   ":" + std::string(package->Address(), package->Length()));
+    return 0;
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(XMPProtocolTest, APlainPackageReachesALayerThatTakesPackagesWithItsHeaderRead) {
+  CSelectReactor reactor;
+  CXMPProtocol xmp(&reactor);
+  CCompressProtocol compress(&reactor);
+  compress.AttachLower(&xmp, 2);
+  CCompressRecorder upper;
+  upper.AttachLower(&compress, 1);
+  CCompressRecorder fallback;
+  compress.RegisterUpperHandler(&fallback);
+  const bool logged = UseNetCompressLog;
+  UseNetCompressLog = false;
+  EXPECT_EQ(Deliver(xmp, front::Frame(2, std::string("\x01\x00", 2) + "body") +
+                             front::Frame(2, std::string("\x09\x00", 2) + "else")),
+            0);
+  UseNetCompressLog = logged;
+  EXPECT_EQ(upper.seen, (std::vector<std::string>{"1/0:body"}));
+  EXPECT_EQ(fallback.seen, (std::vector<std::string>{"9/0:else"}));
+}
+
 }  // namespace
