@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -579,6 +580,47 @@ TEST(AuthenticationResponsesThreaded, OnlyResultsAreReportedAndTheLastOneOfTheLa
   ASSERT_TRUE(ReadAuth(answers[0], info));
   EXPECT_EQ(Text(info.UserID, 16), "ch");
   EXPECT_EQ(Text(info.AuthInfo, 129), ExpectedAuthAnswer("code", Challenge(1)));
+}
+
+// Any result other than 0 is the front's final word, negative ones too:
+// reported with its record, never answered.
+TEST(AuthenticationResponsesThreaded, NegativeResultsAreFinal) {
+  CApiOnFront m(&MakeAuthApi);
+  ASSERT_TRUE(m.Start());
+  CQuarnQbncReqAuthenticateField request;
+  memset(&request, 0, sizeof(request));
+  memcpy(request.AuthCode, "code", 4);
+  ASSERT_EQ(m.api->ReqAuthenticate(&request, 1), 0);
+  ASSERT_TRUE(m.front.WaitForPackages(1));
+  m.front.ClearRecord();
+
+  const int results[] = {-1, INT_MIN};
+  uint32_t number = 0;
+  for (int result : results) {
+    SCOPED_TRACE(result);
+    front::TPackage p;
+    p.tid = kTidRspAuthenticate;
+    p.series = 1;
+    p.number = ++number;
+    p.requestId = 30 + number;
+    p.body = AuthField(AuthRecord("b", "u" + std::to_string(number), "p", Challenge(number), result, 0)) +
+             RspInfoField(0, "");
+    ASSERT_TRUE(m.front.SendPackage(p));
+    ASSERT_TRUE(m.spi.WaitAuth(number));
+    CRequestSpi::TAuthResult got = m.spi.Auth().back();
+    EXPECT_TRUE(got.hasRecord);
+    EXPECT_EQ(Text(got.record.UserID, 16), "u" + std::to_string(number));
+    EXPECT_EQ(got.requestId, static_cast<int>(30 + number));
+    EXPECT_TRUE(got.isLast);
+  }
+  // A request made now reaches the front behind anything sent before it:
+  // it must be the only package there.
+  ASSERT_EQ(m.api->ReqAuthenticate(&request, 99), 0);
+  ASSERT_TRUE(m.front.WaitForPackages(1));
+  std::vector<front::TPackage> sent = m.front.Packages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].requestId, 99u);
+  EXPECT_EQ(m.spi.Auth().size(), 2u);
 }
 
 // Without a session the code is kept all the same: the challenge of the

@@ -289,7 +289,10 @@ TEST_F(ApiEngineThreaded, QueryFlowControlRefusesWithMinusTwoAndMinusThree) {
   EXPECT_EQ(api->Submit(0x8000, true, 2), -2);
   // Dialog requests are not controlled.
   EXPECT_EQ(api->Submit(0x3002, false, 3), 0);
+  // A response of several packages frees its query at its last only.
   f.front.SendPackage(SeriesPackage(4, 1, 0x8001, 'C'));
+  ASSERT_TRUE(f.spi.WaitUntil([&] { return query->GetReceivedCount() == 1; }));
+  EXPECT_EQ(api->Submit(0x8000, true, 11), -2);
   f.front.SendPackage(SeriesPackage(4, 2, 0x8001, 'L'));
   ASSERT_TRUE(f.spi.WaitUntil([&] { return query->GetReceivedCount() == 2; }));
   EXPECT_EQ(api->Submit(0x8000, true, 4), 0);
@@ -315,6 +318,7 @@ TEST_F(ApiEngineThreaded, QueryFlowControlRefusesWithMinusTwoAndMinusThree) {
     EXPECT_NE(p.requestId, 2u);
     EXPECT_NE(p.requestId, 8u);
     EXPECT_NE(p.requestId, 10u);
+    EXPECT_NE(p.requestId, 11u);
   }
 }
 
