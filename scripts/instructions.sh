@@ -56,7 +56,7 @@ depth() {
     printf '  %-22s %10d %10d   log line: +%d a package\n' "$per record(s)/package" $((ir_off / notices)) \
       $((ir_on / notices)) $(((ir_on - ir_off) / packages))
   done
-  echo "  goals: at most 900 (1 record/package) and 650 (8), the log line at most +150 a package"
+  echo "  goals: at most 900 (1 record/package) and 650 (8), the log line at most +200 a package"
 }
 
 # Instructions of the part dumped as "rounds" (every thread of the

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,39 +68,21 @@ namespace {
 // Whether the format is a plain "%s", the text itself.
 inline bool IsPlainText(const char* format) { return format[0] == '%' && format[1] == 's' && format[2] == '\0'; }
 
-// What fputs does, for a text that fits the buffer of a fully buffered byte
-// stream without the general routine: put there as putc puts a character.
-// Line-buffered and unbuffered streams keep no room open there, so their
-// texts go through fputs and flush as they always do. The stream's lock
-// keeps the text and the flush asked for whole against every other writer.
+// The text written under the stream's lock, so that it and the flush asked
+// for stay whole against every other writer. Only the stream's public
+// calls: they follow its buffering mode whenever the application sets it,
+// and sanitizers see the locking.
 void PutText(const char* text, size_t length, bool flush) {
-#if defined(__GLIBC__)
   FILE* out = stdout;
-  flockfile(out);
-  char* at = out->_IO_write_ptr;
-  if (out->_mode < 0 && at != nullptr && out->_IO_write_end - at >= static_cast<ptrdiff_t>(length)) {
-    if (length >= 8 && length <= 16) {
-      // Two words that may overlap: no call for a short line.
-      uint64_t head;
-      uint64_t tail;
-      memcpy(&head, text, 8);
-      memcpy(&tail, text + length - 8, 8);
-      memcpy(at, &head, 8);
-      memcpy(at + length - 8, &tail, 8);
-    } else {
-      memcpy(at, text, length);
-    }
-    out->_IO_write_ptr = at + length;
-  } else {
-    fputs_unlocked(text, out);
+  if (!flush) {
+    // fwrite takes the lock itself, for less than flockfile around it.
+    fwrite(text, 1, length, out);
+    return;
   }
-  if (flush) fflush_unlocked(out);
+  flockfile(out);
+  fwrite_unlocked(text, 1, length, out);
+  fflush_unlocked(out);
   funlockfile(out);
-#else
-  (void)length;
-  fputs(text, stdout);
-  if (flush) fflush(stdout);
-#endif
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +92,90 @@ TEST(ReactorThreaded, LinesOfAPassReachStandardOutputAtItsEnd) {
   close(file);
   EXPECT_EQ(written, "from the reactor\n");
   EXPECT_EQ(heldInPass, "");
+}
+
+// Writes lines of its own in each event: "<name> <n>\n", n counting up
+// across events, long and short ones by turns.
+class LineWriter : public CEventHandler {
+ public:
+  LineWriter(CReactor* reactor, const char* name) : CEventHandler(reactor), m_pName(name) {}
+  int HandleEvent(int, unsigned int lines, void*) override {
+    for (unsigned int i = 0; i < lines; i++, m_nNext++) {
+      char line[64];
+      snprintf(line, sizeof(line), m_nNext % 2 == 0 ? "%s %d\n" : "%s line number %d of many\n", m_pName, m_nNext);
+      CLogger::GetInstance()->output(7, "%s", line);
+    }
+    written.fetch_add(static_cast<int>(lines));
+    return 0;
+  }
+  std::atomic<int> written{0};
+
+ private:
+  const char* m_pName;
+  int m_nNext = 0;
+};
+
+// Two reactors write plain lines into standard output at the same time:
+// every line comes out whole and each reactor's lines in their order. The
+// threads share only the C library's stream, so a write that bypasses its
+// locking shows as a race under ThreadSanitizer.
+TEST(ReactorThreaded, PlainLinesOfTwoReactorsStayWholeAndInOrder) {
+  const char* names[2] = {"first", "second"};
+  const int kEvents = 40;
+  const int kLinesPerEvent = 50;
+  int file = AnonymousFile();
+  ASSERT_GE(file, 0);
+  std::string text;
+  {
+    CStdoutTo redirect(file);
+    CSelectReactor reactors[2];
+    std::vector<std::unique_ptr<LineWriter>> writers;
+    for (int r = 0; r < 2; r++) {
+      writers.emplace_back(new LineWriter(&reactors[r], names[r]));
+      ASSERT_TRUE(reactors[r].Create());
+    }
+    for (int e = 0; e < kEvents; e++) {
+      for (auto& writer : writers) ASSERT_TRUE(writer->PostEvent(100, kLinesPerEvent, nullptr));
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (auto& writer : writers) {
+      while (writer->written.load() < kEvents * kLinesPerEvent && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(writer->written.load(), kEvents * kLinesPerEvent);
+    }
+    // Stopping a reactor flushes what it deferred.
+    for (CSelectReactor& reactor : reactors) {
+      reactor.Stop(0);
+      EXPECT_TRUE(reactor.Join());
+    }
+    writers.clear();
+    text = FileContents(file);
+  }
+  close(file);
+
+  int next[2] = {0, 0};
+  size_t at = 0;
+  int bad = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    bool matched = false;
+    for (int r = 0; r < 2; r++) {
+      std::string shortForm = std::string(names[r]) + " " + std::to_string(next[r]);
+      std::string longForm = std::string(names[r]) + " line number " + std::to_string(next[r]) + " of many";
+      if (line == (next[r] % 2 == 0 ? shortForm : longForm)) {
+        next[r]++;
+        matched = true;
+        break;
+      }
+    }
+    if (!matched && bad++ < 5) ADD_FAILURE() << "line out of place: \"" << line << "\"";
+  }
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(next[0], kEvents * kLinesPerEvent);
+  EXPECT_EQ(next[1], kEvents * kLinesPerEvent);
 }
 
 TEST(ReactorThreaded, PostSendFromOtherThreadsAndStop) {

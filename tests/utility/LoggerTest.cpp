@@ -121,6 +121,30 @@ TEST(Logger, DeferredLinesGoOutOnceTheyHaveWaitedTheDelay) {
                                             "one\ntwo\nthree\nfour\n"}));
 }
 
+// An application may make standard output line-buffered once output has
+// begun: a deferring thread's plain lines then go out at each line end, as
+// every other writer's do.
+TEST(Logger, PlainLinesFollowABufferingModeSetAfterOutputBegan) {
+  bool wasLineBuffered = __flbf(stdout) != 0;
+  int file = AnonymousFile();
+  ASSERT_GE(file, 0);
+  std::string afterLine;
+  {
+    CStdoutTo redirect(file);
+    CStdLogger::DeferFlushes(true);
+    setvbuf(stdout, nullptr, _IOFBF, 0);
+    CLogger::GetInstance()->output(7, "%s", "begun\n");
+    CStdLogger::FlushDeferred();
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    CLogger::GetInstance()->output(7, "%s", "line buffered\n");
+    afterLine = FileContents(file);
+    CStdLogger::DeferFlushes(false);
+    setvbuf(stdout, nullptr, wasLineBuffered ? _IOLBF : _IOFBF, 0);
+  }
+  close(file);
+  EXPECT_EQ(afterLine, "begun\nline buffered\n");
+}
+
 TEST(Logger, SwitchesStartOn) {
   for (bool flag : {UseProcessLog, UseNetExceptionLog, UseNetCompressLog, UseNetPackageLog, UseNetIOLog,
                     UseNetConnectLog, UseNetStatusLog, UseBizExceptionLog, UseBizOperationLog, UseBizStatusLog}) {
