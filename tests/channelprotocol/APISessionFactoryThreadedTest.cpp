@@ -150,6 +150,7 @@ struct TRecord : TWaitableRecord<TRecord> {
   std::vector<int> reasons;
   std::vector<Clock::time_point> failedPasses;
   std::vector<int> offered;  // the factory's answer to each channel the connect thread handed over
+  int triggers = 0;          // connect triggers handled
   int created = 0;
   int createdOffThread = 0;
 };
@@ -194,6 +195,10 @@ class CTestFactory : public CAPISessionFactory {
       std::lock_guard<std::mutex> guard(m_pRecord->lock);
       m_pRecord->offered.push_back(result);
       m_pRecord->changed.notify_all();
+    } else if (eventId == EVENT_CONNECT_TRIGGER) {
+      std::lock_guard<std::mutex> guard(m_pRecord->lock);
+      m_pRecord->triggers++;
+      m_pRecord->changed.notify_all();
     }
     return result;
   }
@@ -217,6 +222,8 @@ struct CRig {
     factory = new CTestFactory(&api, &record);
   }
   ~CRig() {
+    if (hold != nullptr) hold->LetGo();
+    if (connectHold != nullptr) connectHold->LetGo();
     factory->Stop();
     // Sessions delete themselves on the reactor thread.
     EXPECT_TRUE(record.WaitFor([](TRecord& r) { return r.live == 0; }));
@@ -224,8 +231,10 @@ struct CRig {
       api.Stop(0);
       api.Join();
     }
+    // Handlers go before their reactor; their timers are freed only once
+    // it has stopped.
+    delete connectHold;
     delete factory;
-    // Its timers are the reactor's: freed only once that has stopped.
     delete hold;
   }
   void Register(const std::string& location) { factory->RegisterConnecter(location.c_str()); }
@@ -233,7 +242,8 @@ struct CRig {
   CSelectReactor api;
   TRecord record;
   CTestFactory* factory = nullptr;
-  CReactorHold* hold = nullptr;
+  CReactorHold* hold = nullptr;         // on the factory's reactor
+  CReactorHold* connectHold = nullptr;  // on the connect thread
 };
 
 std::string Refusing() { return "tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort()); }
@@ -288,17 +298,25 @@ TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
   rig.Register(b.Location());
   rig.factory->GetFrontManager()->SetStartIndex(0);
   rig.factory->SetRetryInterval(60000);
-  // Both triggers are handled before the first pass can make a session.
+  // The factory's reactor holds both triggers until the connect thread is
+  // held too; the connect thread is let go only once both triggers have
+  // found the session missing and asked for a pass.
   rig.hold = new CReactorHold(&rig.api);
   rig.hold->PostEvent(1, 0, nullptr);
   rig.factory->Start();
+  rig.connectHold = new CReactorHold(rig.factory->GetConnectReactor());
+  rig.connectHold->PostEvent(1, 0, nullptr);
   rig.factory->EnableConnecter(true);
   rig.hold->LetGo();
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.triggers >= 2; }));
+  EXPECT_EQ(rig.factory->GetSessionCount(), 0);
+  rig.connectHold->LetGo();
   // The first pass hands over a; the second finds a taken and hands over
   // b, which the factory refuses.
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return r.offered.size() >= 2; }));
   EXPECT_EQ(rig.factory->GetSessionCount(), 1);
   std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_EQ(rig.record.triggers, 2);
   EXPECT_EQ(rig.record.connected.size(), 1u);
   EXPECT_EQ(rig.record.peerPorts[0], a.GetPort());
   EXPECT_EQ(rig.record.offered, (std::vector<int>{0, -1}));
