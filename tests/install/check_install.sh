@@ -66,8 +66,11 @@ case $step in
     source=$4
     out=$work/find-package
     rm -rf "$out"
+    # As on a machine without OpenSSL's development files: the package
+    # must not need them.
     "$cmake_program" -S "$source" -B "$out" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
-      -DCMAKE_BUILD_TYPE=Release >"$work/find-package.log" 2>&1 || { cat "$work/find-package.log"; fail "configure failed"; }
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON >"$work/find-package.log" 2>&1 ||
+      { cat "$work/find-package.log"; fail "configure failed"; }
     found=$(sed -n 's/^quarnqbnc_DIR:PATH=//p' "$out/CMakeCache.txt")
     case $(realpath -m "$found") in
       "$prefix"/*) ;;
@@ -75,6 +78,10 @@ case $step in
     esac
     "$cmake_program" --build "$out" >>"$work/find-package.log" 2>&1 || { cat "$work/find-package.log"; fail "build failed"; }
     check_links_to_prefix "$out/consumer"
+    # The imported target names the installed include directory once.
+    includes=$(sed -n 's/^ *INTERFACE_INCLUDE_DIRECTORIES "\(.*\)"$/\1/p' "$found/quarnqbncTargets.cmake")
+    # shellcheck disable=SC2016
+    [ "$includes" = '${_IMPORT_PREFIX}/include' ] || fail "the imported target's include directories are \"$includes\""
     mkdir -p "$out/flow"
     "$out/consumer" "$out/flow/"
     ;;
