@@ -27,8 +27,15 @@ void Text(char (&target)[N], const char* text) {
   snprintf(target, N, "%s", text);
 }
 
+// A received text may fill its whole array, with no NUL after it: read it
+// within the array's size only.
+template <size_t N>
+std::string Shown(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
 void PrintInfo(CQuarnQbncRspInfoField* info) {
-  if (info != nullptr) printf(" ErrorID=%d ErrorMsg=\"%s\"", info->ErrorID, info->ErrorMsg);
+  if (info != nullptr) printf(" ErrorID=%d ErrorMsg=\"%s\"", info->ErrorID, Shown(info->ErrorMsg).c_str());
 }
 
 bool Failed(CQuarnQbncRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
@@ -66,7 +73,8 @@ class CSampleSpi : public TSpi {
   void OnRspAuthenticate(CQuarnQbncRspAuthenticateField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                          bool isLast) override {
     printf("OnRspAuthenticate requestId=%d isLast=%d", requestId, isLast);
-    if (record != nullptr) printf(" BrokerID=%s UserID=%s", record->BrokerID, record->UserID);
+    if (record != nullptr)
+      printf(" BrokerID=%s UserID=%s", Shown(record->BrokerID).c_str(), Shown(record->UserID).c_str());
     PrintInfo(rspInfo);
     printf("\n");
     if (!isLast) return;
@@ -84,8 +92,8 @@ class CSampleSpi : public TSpi {
                       bool isLast) override {
     printf("OnRspUserLogin requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr)
-      printf(" TradingDay=%s SessionID=%d SystemName=\"%s\"", record->TradingDay, record->SessionID,
-             record->SystemName);
+      printf(" TradingDay=%s SessionID=%d SystemName=\"%s\"", Shown(record->TradingDay).c_str(), record->SessionID,
+             Shown(record->SystemName).c_str());
     PrintInfo(rspInfo);
     printf("\n");
     if (!isLast) return;
@@ -100,11 +108,11 @@ class CSampleSpi : public TSpi {
                           bool isLast) override {
     printf("OnRspQryInstrument requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr) {
-      printf(" InstrumentID=%s ExchangeID=%s PriceTick=%g", record->InstrumentID, record->ExchangeID,
-             record->PriceTick);
+      printf(" InstrumentID=%s ExchangeID=%s PriceTick=%g", Shown(record->InstrumentID).c_str(),
+             Shown(record->ExchangeID).c_str(), record->PriceTick);
       if (m_strInstrument.empty()) {
-        m_strInstrument = record->InstrumentID;
-        m_strExchange = record->ExchangeID;
+        m_strInstrument = Shown(record->InstrumentID);
+        m_strExchange = Shown(record->ExchangeID);
       }
     }
     PrintInfo(rspInfo);
@@ -137,8 +145,8 @@ class CSampleSpi : public TSpi {
                         bool isLast) override {
     printf("OnRspOrderInsert requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr)
-      printf(" InstrumentID=%s OrderRef=%s LimitPrice=%g Volume=%d", record->InstrumentID, record->OrderRef,
-             record->LimitPrice, record->VolumeTotalOriginal);
+      printf(" InstrumentID=%s OrderRef=%s LimitPrice=%g Volume=%d", Shown(record->InstrumentID).c_str(),
+             Shown(record->OrderRef).c_str(), record->LimitPrice, record->VolumeTotalOriginal);
     PrintInfo(rspInfo);
     printf("\n");
     if (Failed(rspInfo)) Finish(false);
@@ -146,7 +154,8 @@ class CSampleSpi : public TSpi {
 
   void OnRtnOrder(CQuarnQbncOrderField* record) override {
     printf("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
-           record->InstrumentID, record->OrderRef, record->OrderSysID, record->OrderStatus, record->StatusMsg);
+           Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), Shown(record->OrderSysID).c_str(),
+           record->OrderStatus, Shown(record->StatusMsg).c_str());
     OrderNoticed();
   }
 
@@ -204,19 +213,20 @@ class CUserSampleSpi : public CSampleSpi<CQuarnQbncUserApi, CQuarnQbncUserSpi> {
   void OnRspSubMarketData(CQuarnQbncSpecificInstrumentField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                           bool isLast) override {
     printf("OnRspSubMarketData requestId=%d isLast=%d", requestId, isLast);
-    if (record != nullptr) printf(" InstrumentID=%s", record->InstrumentID);
+    if (record != nullptr) printf(" InstrumentID=%s", Shown(record->InstrumentID).c_str());
     PrintInfo(rspInfo);
     printf("\n");
     if (Failed(rspInfo)) Finish(false);
   }
 
   void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
-    printf("OnRtnDepthMarketData InstrumentID=%s UpdateTime=%s.%03d LastPrice=%g Volume=%d HighestPrice=%g "
-           "BidPrice1=%g BidVolume1=%d AskPrice1=%g AskVolume1=%d AskPrice5=%g\n",
-           record->InstrumentID, record->UpdateTime, record->UpdateMillisec, record->LastPrice, record->Volume,
-           record->HighestPrice, record->BidPrice1, record->BidVolume1, record->AskPrice1, record->AskVolume1,
-           record->AskPrice5);
-    if (m_strInstrument == record->InstrumentID && ++m_nDepthRecords == kDepthRecords) Finish(true);
+    printf(
+        "OnRtnDepthMarketData InstrumentID=%s UpdateTime=%s.%03d LastPrice=%g Volume=%d HighestPrice=%g "
+        "BidPrice1=%g BidVolume1=%d AskPrice1=%g AskVolume1=%d AskPrice5=%g\n",
+        Shown(record->InstrumentID).c_str(), Shown(record->UpdateTime).c_str(), record->UpdateMillisec,
+        record->LastPrice, record->Volume, record->HighestPrice, record->BidPrice1, record->BidVolume1,
+        record->AskPrice1, record->AskVolume1, record->AskPrice5);
+    if (m_strInstrument == Shown(record->InstrumentID) && ++m_nDepthRecords == kDepthRecords) Finish(true);
   }
 
  protected:

@@ -38,11 +38,10 @@ case "$sanitize" in
   *thread*)
     export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
     # ThreadSanitizer needs a narrower address-space randomisation than some
-    # kernels use, as in .ci/run.
+    # kernels use: the tests run without it, as in .ci/run; the kernel's
+    # setting is left alone.
     if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
-      if [ "$(id -u)" -ne 0 ] || ! sysctl -q -w vm.mmap_rnd_bits=28; then
-        prefix=(setarch "$(uname -m)" -R)
-      fi
+      prefix=(setarch "$(uname -m)" -R)
     fi
     ;;
   ?*)

@@ -3,11 +3,13 @@
 #   BUILD_DIR   build directory (default: build)
 #   SANITIZE    sanitizers to build with, e.g. address,undefined or thread
 #   CTEST_ARGS  extra arguments for ctest (for example -R Threaded)
+#   JOBS        parallel build jobs and test jobs (default: the number of
+#               cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBNC_SANITIZE="${SANITIZE:-}"
 cmake --build "$build_dir" -j "$jobs"
 # shellcheck disable=SC2086
