@@ -520,17 +520,23 @@ INSTANTIATE_TEST_SUITE_P(Codes, AuthenticationThreaded,
                                            TAuthCase{"SeventeenWithoutNul", "K3y!K3y!K3y!K3y!Q", "K3y!K3y!K3y!K3y!"}),
                          [](const ::testing::TestParamInfo<TAuthCase>& info) { return std::string(info.param.name); });
 
-// What reaches the application of responses that hold no record, several
-// results, or a challenge among results.
-TEST(AuthenticationResponsesThreaded, OnlyResultsAreReportedAndTheLastOneOfTheLastPackage) {
-  CApiOnFront m(&MakeAuthApi);
+// The object started, its authentication request (code "code") at the
+// front, and the front's record cleared for what follows.
+void AuthenticationAsked(CApiOnFront& m, CQuarnQbncReqAuthenticateField& request) {
   ASSERT_TRUE(m.Start());
-  CQuarnQbncReqAuthenticateField request;
   memset(&request, 0, sizeof(request));
   memcpy(request.AuthCode, "code", 4);
   ASSERT_EQ(m.api->ReqAuthenticate(&request, 1), 0);
   ASSERT_TRUE(m.front.WaitForPackages(1));
   m.front.ClearRecord();
+}
+
+// What reaches the application of responses that hold no record, several
+// results, or a challenge among results.
+TEST(AuthenticationResponsesThreaded, OnlyResultsAreReportedAndTheLastOneOfTheLastPackage) {
+  CApiOnFront m(&MakeAuthApi);
+  CQuarnQbncReqAuthenticateField request;
+  ASSERT_NO_FATAL_FAILURE(AuthenticationAsked(m, request));
 
   front::TPackage p;
   p.tid = kTidRspAuthenticate;
@@ -586,13 +592,8 @@ TEST(AuthenticationResponsesThreaded, OnlyResultsAreReportedAndTheLastOneOfTheLa
 // reported with its record, never answered.
 TEST(AuthenticationResponsesThreaded, NegativeResultsAreFinal) {
   CApiOnFront m(&MakeAuthApi);
-  ASSERT_TRUE(m.Start());
   CQuarnQbncReqAuthenticateField request;
-  memset(&request, 0, sizeof(request));
-  memcpy(request.AuthCode, "code", 4);
-  ASSERT_EQ(m.api->ReqAuthenticate(&request, 1), 0);
-  ASSERT_TRUE(m.front.WaitForPackages(1));
-  m.front.ClearRecord();
+  ASSERT_NO_FATAL_FAILURE(AuthenticationAsked(m, request));
 
   const int results[] = {-1, INT_MIN};
   uint32_t number = 0;
