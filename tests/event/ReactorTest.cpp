@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,12 +156,10 @@ TEST(ReactorThreaded, PlainLinesOfTwoReactorsStayWholeAndInOrder) {
   close(file);
 
   int next[2] = {0, 0};
-  size_t at = 0;
   int bad = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
     bool matched = false;
     for (int r = 0; r < 2; r++) {
       std::string shortForm = std::string(names[r]) + " " + std::to_string(next[r]);
