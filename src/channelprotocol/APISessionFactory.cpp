@@ -264,6 +264,8 @@ CAPISessionFactory::CAPISessionFactory(CReactor* reactor, int maxSession)
       m_nMaxSession(maxSession),
       m_bConnectEnabled(true),
       m_nRetryMs(DEFAULT_CONNECT_RETRY_MS),
+      m_nPassIntervalMs(DEFAULT_CONNECT_PASS_INTERVAL_MS),
+      m_nFrontPassBegin(NO_PASS_YET),
       m_bThreadStarted(false),
       m_bThreadStopped(false) {
   m_pFrontManager = new CAPIConnecterManager(&m_connectThread, this);
@@ -356,7 +358,22 @@ bool CAPISessionFactory::OnFactoryThread() {
 void CAPISessionFactory::ConnectTrigger() {
   KillTimer(TIMER_CONNECT);
   int missing = m_nMaxSession - GetSessionCount();
-  if (missing > 0 && m_bConnectEnabled.load()) m_pFrontManager->Connect(missing);
+  if (missing > 0 && m_bConnectEnabled.load() && PassMayBegin(m_nFrontPassBegin)) m_pFrontManager->Connect(missing);
+}
+
+bool CAPISessionFactory::PassMayBegin(int64_t& lastBegin) {
+  int64_t now = MonotonicMs();
+  if (lastBegin != NO_PASS_YET) {
+    // A session that stayed up longer than the interval is followed by a
+    // pass at once; one lost sooner waits for the rest of it.
+    int64_t wait = lastBegin + m_nPassIntervalMs - now;
+    if (wait > 0) {
+      SetTimer(TIMER_CONNECT, static_cast<int>(wait));
+      return false;
+    }
+  }
+  lastBegin = now;
+  return true;
 }
 
 void CAPISessionFactory::OnTimer(int timerId) {

@@ -3,11 +3,15 @@
 // without a channel, waits once for them, and hands each completed
 // connection to the factory's reactor thread, where the derived class
 // builds the session. A failed pass is repeated after a delay; a lost
-// session starts a new pass at once.
+// session starts a new pass at once, but passes are paced: one never
+// begins sooner than the pass interval after the one before, so a front
+// that accepts and drops at once is not connected thousands of times a
+// second.
 #ifndef QBNC_CHANNELPROTOCOL_APISESSIONFACTORY_H
 #define QBNC_CHANNELPROTOCOL_APISESSIONFACTORY_H
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +46,8 @@ const int EVENT_DISCONNECT_ALL = 0x2005;
 const int TIMER_CONNECT = 100;
 const int DEFAULT_CONNECT_RETRY_MS = 5000;
 const int DEFAULT_CONNECT_WAIT_MS = 5000;
+// The shortest time from the beginning of one pass to the next.
+const int DEFAULT_CONNECT_PASS_INTERVAL_MS = 5000;
 
 // One front location and the channel currently connected for it, if any.
 // The channel is owned by the session built on it.
@@ -172,6 +178,8 @@ class CAPISessionFactory : public CEventHandler, public CSessionCallback {
   // Seam: the delay after a failed pass, before Start.
   void SetRetryInterval(int milliseconds) { m_nRetryMs = milliseconds; }
   int GetRetryInterval() const { return m_nRetryMs; }
+  // Seam: the pass interval, before Start.
+  void SetPassInterval(int milliseconds) { m_nPassIntervalMs = milliseconds; }
 
  protected:
   // Aborts the passes of every connecter manager on the connect thread.
@@ -183,6 +191,12 @@ class CAPISessionFactory : public CEventHandler, public CSessionCallback {
   bool OnFactoryThread();
   // The connect trigger: a pass for the missing sessions.
   void ConnectTrigger();
+  // Whether a pass may begin now, given when the last one began (a
+  // MonotonicMs reading, or NO_PASS_YET); records now when it may.
+  // Otherwise the connect trigger is armed for when it may. Factory's
+  // thread only.
+  bool PassMayBegin(int64_t& lastBegin);
+  static const int64_t NO_PASS_YET = INT64_MIN;
 
   CSelectReactor m_connectThread;
   CAPIConnecterManager* m_pFrontManager;  // owned
@@ -198,6 +212,8 @@ class CAPISessionFactory : public CEventHandler, public CSessionCallback {
   CHashMap<unsigned int, CSession*> m_mapSession;
   CMutex m_lockSession;
   int m_nRetryMs;
+  int m_nPassIntervalMs;
+  int64_t m_nFrontPassBegin;  // factory's thread
   std::mutex m_lockThread;
   bool m_bThreadStarted;  // guarded by m_lockThread
   bool m_bThreadStopped;  // guarded by m_lockThread

@@ -38,7 +38,8 @@ CNsSessionFactory::CNsSessionFactory(CReactor* reactor, int maxSession)
       m_nKept(0),
       m_nEntriesExpected(0),
       m_pNameServerLocation(nullptr),
-      m_nUserInfoLength(0) {
+      m_nUserInfoLength(0),
+      m_nNameServerPassBegin(NO_PASS_YET) {
   memset(m_szReply, 0, sizeof(m_szReply));
   memset(m_szUserInfo, 0, sizeof(m_szUserInfo));
 }
@@ -74,7 +75,9 @@ void CNsSessionFactory::AbortConnects() {
 
 void CNsSessionFactory::NameServerConnectTrigger() {
   KillTimer(TIMER_CONNECT);
-  if (m_pNsSession == nullptr && m_bConnectEnabled.load()) m_pNameServerManager->Connect(1);
+  if (m_pNsSession == nullptr && m_bConnectEnabled.load() && PassMayBegin(m_nNameServerPassBegin)) {
+    m_pNameServerManager->Connect(1);
+  }
 }
 
 bool CNsSessionFactory::IsNameServerChannel(CChannel* channel) {

@@ -87,6 +87,9 @@ class CNsSessionFactory : public CAPISessionFactory, public CNsSessionCallback {
   CServiceName* m_pNameServerLocation;
   char m_szUserInfo[NS_USER_INFO_SIZE];
   int m_nUserInfoLength;
+  // Name-server passes are paced apart from front passes, so the fronts
+  // of a reply are tried at once.
+  int64_t m_nNameServerPassBegin;
 };
 
 #endif

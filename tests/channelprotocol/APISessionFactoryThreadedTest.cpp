@@ -22,6 +22,7 @@
 #include "network/NetworkFactory.h"
 #include "support/CountedSession.h"
 #include "support/Deadline.h"
+#include "support/DroppingFront.h"
 #include "support/Loopback.h"
 #include "tcpnetwork/TcpChannel.h"
 
@@ -298,6 +299,8 @@ TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
   rig.Register(b.Location());
   rig.factory->GetFrontManager()->SetStartIndex(0);
   rig.factory->SetRetryInterval(60000);
+  // Two passes back to back, as a loaded machine could order them.
+  rig.factory->SetPassInterval(0);
   // The factory's reactor holds both triggers until the connect thread is
   // held too; the connect thread is let go only once both triggers have
   // found the session missing and asked for a pass.
@@ -348,15 +351,16 @@ TEST(APISessionFactoryThreaded, ProxiedFrontsOnlyWhenNoDirectFrontConnects) {
   }
 }
 
-// A lost session is replaced at once from the same front, long before the
-// retry delay of a failed pass.
-TEST(APISessionFactoryThreaded, LostSessionReconnectsAtOnce) {
+// A session that was up longer than the pass interval is replaced at once
+// from the same front, long before the retry delay of a failed pass.
+TEST(APISessionFactoryThreaded, SessionLostAfterThePassIntervalReconnectsAtOnce) {
   CRig rig;
   TRecord& record = rig.record;
   CTestFactory* factory = rig.factory;
   CTestListener front;
   rig.Register(front.Location());
   factory->SetRetryInterval(60000);
+  factory->SetPassInterval(2000);
   factory->Start();
   ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 1; }));
   // Read under the lock: the reconnect that follows the close appends to
@@ -366,8 +370,14 @@ TEST(APISessionFactoryThreaded, LostSessionReconnectsAtOnce) {
     std::lock_guard<std::mutex> guard(record.lock);
     first = record.connected[0];
   }
-  close(front.Accept());
+  int accepted = front.Accept();
+  ASSERT_GE(accepted, 0);
+  // Up for longer than the interval: the loss must not wait for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  Clock::time_point lost = Clock::now();
+  close(accepted);
   ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.connected.size() == 2; }));
+  EXPECT_LT(MsBetween(lost, Clock::now()), 1000);
   EXPECT_EQ(record.reasons, std::vector<int>{EVENT_CHANNEL_READ_ERROR});
   EXPECT_EQ(factory->GetSession(first), nullptr);
   EXPECT_NE(factory->GetSession(record.connected[1]), nullptr);
@@ -375,6 +385,24 @@ TEST(APISessionFactoryThreaded, LostSessionReconnectsAtOnce) {
   int second = front.Accept();
   EXPECT_GE(second, 0);
   close(second);
+}
+
+// A front that accepts and drops at once is connected once every pass
+// interval (five seconds), not again and again as fast as it drops.
+TEST(APISessionFactoryThreaded, FrontThatDropsAtOnceIsConnectedOnceAPassInterval) {
+  CRig rig;
+  CDroppingFront front;
+  rig.Register(front.Location());
+  rig.factory->Start();
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.reasons.empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  std::vector<CDroppingFront::Clock::time_point> accepted = front.Accepted();
+  ASSERT_GE(accepted.size(), 1u);
+  EXPECT_LE(accepted.size(), 2u);
+  if (accepted.size() == 2) {
+    EXPECT_GE(MsBetween(accepted[0], accepted[1]), 4800);
+  }
+  rig.factory->Stop();
 }
 
 // With nothing reachable (or nothing registered) every pass reports its
@@ -387,6 +415,7 @@ TEST(APISessionFactoryThreaded, FailedPassRetriesAfterTheDelay) {
     CTestFactory* factory = rig.factory;
     if (withFront) rig.Register(Refusing());
     factory->SetRetryInterval(300);
+    factory->SetPassInterval(0);
     factory->Start();
     ASSERT_TRUE(record.WaitFor([](TRecord& r) { return r.failedPasses.size() >= 3; }));
     std::lock_guard<std::mutex> guard(record.lock);

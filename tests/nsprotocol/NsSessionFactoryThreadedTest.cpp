@@ -14,6 +14,7 @@
 #include "nsprotocol/NsSessionFactory.h"
 #include "support/CaptureLogger.h"
 #include "support/Deadline.h"
+#include "support/DroppingFront.h"
 #include "support/Loopback.h"
 #include "nsprotocol/NsTestFactory.h"
 
@@ -514,6 +515,7 @@ TEST(NsSessionFactoryThreaded, ThirdFrontFailureAsksTheNameServerAgain) {
   CFakeNameServer nameServer(1, Join({{0x01, 0x01, 127, 0, 0, 1}, Port(refusing)}), 2);
   CNsRig rig;
   rig.factory->SetRetryInterval(50);
+  rig.factory->SetPassInterval(0);
   rig.factory->RegisterNameServer(nameServer.Location().c_str());
   rig.factory->RegisterLumoUserInfo("?", 1);
   rig.factory->Start();
@@ -536,6 +538,7 @@ TEST(NsSessionFactoryThreaded, ThirdFrontFailureAsksTheNameServerAgain) {
 TEST(NsSessionFactoryThreaded, RefusingNameServerIsRetriedAfterTheDelay) {
   CNsRig rig;
   rig.factory->SetRetryInterval(300);
+  rig.factory->SetPassInterval(0);
   rig.factory->RegisterNameServer(("tcp://127.0.0.1:" + std::to_string(UnusedLoopbackPort())).c_str());
   rig.factory->Start();
   ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return r.failedPasses >= 3; }));
@@ -548,6 +551,26 @@ TEST(NsSessionFactoryThreaded, RefusingNameServerIsRetriedAfterTheDelay) {
     // may have read some time before the failure was recorded.
     EXPECT_GE(gap, 200);
     EXPECT_LT(gap, 3000);
+  }
+}
+
+// A front from the name server that accepts and drops at once: neither
+// the front passes nor the returns to the name server every third failure
+// connect it more than once every pass interval.
+TEST(NsSessionFactoryThreaded, FrontThatDropsAtOnceIsConnectedOnceAPassInterval) {
+  CDroppingFront front;
+  CFakeNameServer nameServer(1, Join({{0x01, 0x01, 127, 0, 0, 1}, Port(front.GetPort())}), 2);
+  CNsRig rig;
+  rig.factory->RegisterNameServer(nameServer.Location().c_str());
+  rig.factory->RegisterLumoUserInfo("?", 1);
+  rig.factory->Start();
+  ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return !r.connected.empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  std::vector<CDroppingFront::Clock::time_point> accepted = front.Accepted();
+  rig.factory->Stop();
+  EXPECT_LE(accepted.size(), 2u);
+  if (accepted.size() == 2) {
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(accepted[1] - accepted[0]).count(), 4800);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ReconnectAtOnce.h"
+
 namespace front {
 std::string RecordField(const CFieldDescribe& describe, const void* record) {
   std::string stream(static_cast<size_t>(describe.StreamSize), '\0');
@@ -80,7 +82,9 @@ std::string CApiFixture::ReadFile(const std::string& name) const {
 ZVKGlobal::CQuarnQbncUserApi* CApiFixture::Create(ZVKGlobal::CQuarnQbncUserSpi* callback, bool useUdp,
                                                   bool useMulticast) {
   Release();
-  api = ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), useUdp, useMulticast);
+  // The tests here drop sessions and expect the next one at once; pacing
+  // has tests of its own.
+  api = ReconnectAtOnce(ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(FlowPath().c_str(), useUdp, useMulticast));
   api->RegisterSpi(callback != nullptr ? callback : &spi);
   std::string registered = location.empty() ? front.Location() : location;
   api->RegisterFront(&registered[0]);

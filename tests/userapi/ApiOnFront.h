@@ -24,6 +24,7 @@
 #include "QuarnQbncUserApi.h"
 #include "support/TestFront.h"
 #include "support/Deadline.h"
+#include "support/ReconnectAtOnce.h"
 
 namespace requesttests {
 
@@ -175,6 +176,7 @@ class CApiOnFront {
 
   explicit CApiOnFront(const TMaker& make = TMaker()) {
     api = make ? make(dir.Prefix()) : ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(dir.Prefix().c_str(), false, false);
+    ReconnectAtOnce(api);
   }
   ~CApiOnFront() {
     if (api != nullptr) api->Release();

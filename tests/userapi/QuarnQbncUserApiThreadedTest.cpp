@@ -11,6 +11,8 @@
 #include "datastruct/Date.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/DroppingFront.h"
+#include "support/ReconnectAtOnce.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
 using namespace ZVKGlobal;
@@ -73,6 +75,7 @@ class ApiEngineThreaded : public testing::Test {
   }
   CSubmittingApi* CreateSubmitting() {
     CSubmittingApi* api = new CSubmittingApi(f.FlowPath());
+    ReconnectAtOnce(api);
     api->RegisterSpi(&f.spi);
     std::string location = f.front.Location();
     api->RegisterFront(&location[0]);
@@ -555,6 +558,24 @@ TEST_F(ApiEngineThreaded, SubscriptionsGoOutAtOnceNinetyRecordsAPackage) {
   EXPECT_EQ(front::CountFields(got[2].body), 53);
   EXPECT_EQ(front::CountFields(got[3].body), 1);
   EXPECT_EQ(got[3].body.substr(4 + 9 + 61), "x");  // ExchangeProperty as it is
+}
+
+// A front that answers every connection with an error page and closes it
+// (a load balancer with no server behind it): the application sees one
+// connection every pass interval of five seconds, not a storm of them.
+TEST(ApiEnginePacing, AFrontThatAnswersGarbageAndClosesIsConnectedOnceAPassInterval) {
+  CDroppingFront dropping("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+  CApiFixture f;
+  f.api = CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), false, false);
+  f.api->RegisterSpi(&f.spi);
+  std::string location = dropping.Location();
+  f.api->RegisterFront(&location[0]);
+  f.api->Init();
+  ASSERT_TRUE(f.spi.WaitFor("OnFrontConnected"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  EXPECT_LE(dropping.Accepted().size(), 2u);
+  EXPECT_LE(f.spi.Count("OnFrontConnected"), 2u);
+  EXPECT_GE(f.spi.Count("OnFrontDisconnected " + std::to_string(0x2003)), 1u);
 }
 
 TEST(ApiEngine, VersionNeedsNoObject) { EXPECT_STREQ(CQuarnQbncUserApi::GetApiVersion(), "20160812.13:00:00"); }

@@ -17,6 +17,7 @@
 #include "network/Channel.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/ReconnectAtOnce.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
 using namespace ZVKGlobal;
@@ -317,6 +318,7 @@ class CSteppedApi : public CQuarnQbncUserApiImpl {
 // one, to which the request never belonged.
 TEST_F(RequestPathThreaded, ASessionLostBetweenQueueingAndPublishingTakesTheRequestWithIt) {
   CSteppedApi* api = new CSteppedApi(f.FlowPath());
+  ReconnectAtOnce(api);
   api->RegisterSpi(&spi);
   std::string location = f.front.Location();
   api->RegisterFront(&location[0]);
