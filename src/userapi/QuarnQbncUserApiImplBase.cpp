@@ -45,7 +45,8 @@ CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSele
       m_bMarketDataTime(false),
       m_nChannel(0),
       m_nPublishers(0),
-      m_bInitDone(false) {
+      m_bInitDone(false),
+      m_pJoinGate(std::make_shared<TJoinGate>()) {
   memset(m_szAuthCode, 0, sizeof(m_szAuthCode));
   memset(m_szTradingDay, 0, sizeof(m_szTradingDay));
   if (flowPath == nullptr) flowPath = "";
@@ -117,6 +118,7 @@ void CQuarnQbncUserApiImplBase::Release() {
 }
 
 void CQuarnQbncUserApiImplBase::Teardown() {
+  std::shared_ptr<TJoinGate> gate = m_pJoinGate;
   // No connection may be handed over while the object is torn down: the
   // connect thread ends before anything else.
   StopConnectThread();
@@ -136,6 +138,13 @@ void CQuarnQbncUserApiImplBase::Teardown() {
   DeleteSessions();
   delete this;
   delete reactor;
+  // Join returns only now: a main thread that then ends the process finds
+  // nothing of the object still being torn down.
+  {
+    std::lock_guard<std::mutex> guard(gate->lock);
+    gate->released = true;
+  }
+  gate->changed.notify_all();
 }
 
 void CQuarnQbncUserApiImplBase::Init() {
@@ -151,7 +160,11 @@ void CQuarnQbncUserApiImplBase::Init() {
   m_bMarketDataTime = false;
   ClearConflation();
   m_nChannel = 0;
-  m_pReactor->Create();
+  bool started = m_pReactor->Create();
+  {
+    std::lock_guard<std::mutex> guard(m_pJoinGate->lock);
+    m_pJoinGate->threadStarted = started;
+  }
   Start();
   {
     std::lock_guard<std::mutex> guard(m_lockReceiver);
@@ -162,7 +175,25 @@ void CQuarnQbncUserApiImplBase::Init() {
   }
 }
 
-int CQuarnQbncUserApiImplBase::Join() { return m_pReactor->Join() ? 1 : 0; }
+int CQuarnQbncUserApiImplBase::Join() {
+  // The API thread ends only by Release, which waits for it: a thread can
+  // be waited for only once, so Join waits for the release instead. The
+  // object may be gone once it has: only the gate is used.
+  std::shared_ptr<TJoinGate> gate = m_pJoinGate;
+  std::unique_lock<std::mutex> guard(gate->lock);
+  if (!gate->threadStarted) return 0;
+  // On the API thread itself the wait could never end.
+  if (m_pReactor->IsCurrentThread()) return 0;
+  gate->waiters++;
+  gate->changed.wait(guard, [&] { return gate->released; });
+  gate->waiters--;
+  return 1;
+}
+
+int CQuarnQbncUserApiImplBase::GetJoinWaiters() {
+  std::lock_guard<std::mutex> guard(m_pJoinGate->lock);
+  return m_pJoinGate->waiters;
+}
 
 const char* CQuarnQbncUserApiImplBase::GetTradingDay() { return m_szTradingDay; }
 

@@ -7,7 +7,9 @@
 #define QBNC_USERAPI_QUARNQBNCUSERAPIIMPLBASE_H
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -175,6 +177,8 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   CQuarnQbncUserSubscriber* GetSubscriber(unsigned short series);
   CSelectReactor* GetApiReactor() const { return m_pReactor; }
   CQBNCSession* GetCurrentSession();
+  // How many threads wait in Join.
+  int GetJoinWaiters();
 
  protected:
   // The reactor is stopped and the sessions deleted by Release, before this.
@@ -230,6 +234,17 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
  private:
   // Set by the first Init.
   std::atomic<bool> m_bInitCalled{false};
+  // What Join waits for. Release is the one that waits for the API thread;
+  // Join waits here until the release has ended. The gate outlives the
+  // object, so a woken Join touches nothing that has been freed.
+  struct TJoinGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool threadStarted = false;
+    bool released = false;
+    int waiters = 0;
+  };
+  std::shared_ptr<TJoinGate> m_pJoinGate;
   // The six subscription operations: each record as one field, as many
   // packages as the records need, all sent at once.
   template <typename TRecord, typename TPublic>

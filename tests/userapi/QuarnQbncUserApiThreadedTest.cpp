@@ -12,6 +12,7 @@
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
 #include "support/DroppingFront.h"
+#include "support/JoinRelease.h"
 #include "support/ReconnectAtOnce.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
@@ -140,6 +141,50 @@ TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
   ASSERT_TRUE(releasing.WaitFor("OnFrontConnected"));
   f.api = nullptr;
   EXPECT_TRUE(f.front.WaitForClose());
+}
+
+// An application's main thread waits in Join (here with one more thread)
+// while another thread releases the object: every Join returns 1 once the
+// release has ended, and the release returns. Round after round, since the
+// two used to race for the one wait the API thread allows.
+TEST_F(ApiEngineThreaded, JoinReturnsWhenAnotherThreadReleases) {
+  for (int round = 0; round < 20; round++) {
+    SCOPED_TRACE(round);
+    CQuarnQbncUserApi* api = f.Create();
+    f.api = nullptr;
+    api->Init();
+    std::vector<int> results;
+    ASSERT_TRUE(JoinWhileReleased(
+        2, [api] { return api->Join(); }, [api] { return Impl(api)->GetJoinWaiters(); }, [api] { api->Release(); },
+        &results));
+    EXPECT_EQ(results, (std::vector<int>{1, 1}));
+  }
+}
+
+// The same with the release made from OnFrontConnected, once both threads
+// wait in Join.
+TEST_F(ApiEngineThreaded, JoinReturnsWhenACallbackReleases) {
+  class CReleasingSpi : public CRecordingSpi {
+   public:
+    std::atomic<CQuarnQbncUserApi*> api{nullptr};
+    void OnFrontConnected() override {
+      CQuarnQbncUserApi* released = api.exchange(nullptr);
+      if (released == nullptr) return;
+      EXPECT_TRUE(PollUntil([&] { return Impl(released)->GetJoinWaiters() >= 2; }));
+      released->Release();
+    }
+  };
+  for (int round = 0; round < 20; round++) {
+    SCOPED_TRACE(round);
+    CReleasingSpi releasing;
+    CQuarnQbncUserApi* api = f.Create(&releasing);
+    f.api = nullptr;
+    releasing.api = api;
+    api->Init();
+    std::vector<int> results;
+    ASSERT_TRUE(JoinWhileReleased(2, [api] { return api->Join(); }, nullptr, nullptr, &results));
+    EXPECT_EQ(results, (std::vector<int>{1, 1}));
+  }
 }
 
 // Released inside its first notice, with a package of further notices and

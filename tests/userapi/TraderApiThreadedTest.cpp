@@ -17,6 +17,7 @@
 #include "QuarnQbncTraderApi.h"
 #include "qbndata/QbnData.h"
 #include "support/DemoFront.h"
+#include "support/JoinRelease.h"
 #include "support/TestFront.h"
 #include "userapi/ApiOnFront.h"
 #include "userapi/DemoSession.h"
@@ -390,6 +391,39 @@ TEST_F(TraderApiThreaded, ReleaseInsideACallbackFreesTheFacadeOnlyAfterTheApiThr
   EXPECT_FALSE(calls[1].isLast);
   // The session ended with the user object.
   EXPECT_TRUE(m_front.WaitForClose());
+}
+
+// Two threads wait in the facade's Join while another thread, or the
+// trader callback of the connection, releases it: every Join returns 1 and
+// the release returns, round after round.
+TEST_F(TraderApiThreaded, JoinReturnsWhenAnotherThreadOrACallbackReleases) {
+  for (bool fromCallback : {false, true}) {
+    for (int round = 0; round < 20; round++) {
+      SCOPED_TRACE(std::string(fromCallback ? "callback" : "thread") + " round " + std::to_string(round));
+      CQuarnQbncTraderApi* api = CQuarnQbncTraderApi::CreateQbncTraderApi(m_dir.Prefix().c_str());
+      CQuarnQbncUserApiImplBase* user =
+          static_cast<CQuarnQbncUserApiImplBase*>(static_cast<CQbncTraderApiImpl*>(api)->GetUserApi());
+      std::function<int()> waiting = [user] { return user->GetJoinWaiters(); };
+      CTraderSlotSpi spi;
+      std::atomic<bool> released(false);
+      if (fromCallback) {
+        spi.onCall = [&](const TSpiCall& call) {
+          if (call.slot != kOnFrontConnected || released.exchange(true)) return;
+          EXPECT_TRUE(PollUntil([&] { return waiting() >= 2; }));
+          api->Release();
+        };
+      }
+      api->RegisterSpi(&spi);
+      std::string location = m_front.Location();
+      api->RegisterFront(&location[0]);
+      api->Init();
+      std::vector<int> results;
+      std::function<void()> release;
+      if (!fromCallback) release = [api] { api->Release(); };
+      ASSERT_TRUE(JoinWhileReleased(2, [api] { return api->Join(); }, waiting, release, &results));
+      EXPECT_EQ(results, (std::vector<int>{1, 1}));
+    }
+  }
 }
 
 TEST_F(TraderApiThreaded, TheCallbackObjectMayBeReplacedWhileCallbacksArrive) {
