@@ -5,6 +5,10 @@
 # the same session through the trader API.
 #   scripts/demo.sh [--trader]               build in BUILD_DIR (default: build), then run
 #   scripts/demo.sh [--trader] FRONT CLIENT  run these two programs, built already
+#   JOBS   parallel build jobs (default: the number of cores)
+# It installs only the packages its build needs (scripts/install-deps.sh
+# demo). A build directory it configures first leaves the tests and the
+# benchmarks out; one configured already keeps its options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 client_options=()
@@ -16,10 +20,13 @@ if [ $# -eq 2 ]; then
   front_program=$1
   client_program=$2
 else
-  scripts/install-deps.sh
+  scripts/install-deps.sh demo
   build_dir=${BUILD_DIR:-build}
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build_dir" -j 4 --target qbnc_test_front qbnc_sample_client >/dev/null
+  jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+  options=()
+  [ -f "$build_dir/CMakeCache.txt" ] || options=(-DQBNC_BUILD_TESTS=OFF -DQBNC_BUILD_BENCH=OFF)
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$build_dir" -j "$jobs" --target qbnc_test_front qbnc_sample_client >/dev/null
   front_program=$build_dir/qbnc_test_front
   client_program=$build_dir/qbnc_sample_client
 fi

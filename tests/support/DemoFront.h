@@ -43,7 +43,8 @@ class CDemoFront {
   // record, then two updates.
   enum { DEPTH_PACKAGES_PER_INSTRUMENT = 3 };
 
-  // authCode empty: logins need no authentication.
+  // authCode empty: logins need no authentication, and any authentication
+  // succeeds.
   explicit CDemoFront(const std::string& authCode = "QBNCDEMOAUTHCODE", const std::string& tradingDay = "20261215")
       : m_strAuthCode(authCode), m_strTradingDay(tradingDay), m_random(std::random_device()()) {
     m_front.SetPackageHandler([this](CTestFront& front, const front::TPackage& package) { Handle(front, package); });
@@ -164,9 +165,10 @@ class CDemoFront {
       Dialog(front, TID_RSP_AUTHENTICATE, package.requestId, RspInfo(0, "") + Field(info));
       return;
     }
+    // Without a code of its own the front takes any answer to its challenge.
     bool right = !m_strChallenge.empty() &&
-                 std::string(info.AuthInfo, strnlen(info.AuthInfo, sizeof(info.AuthInfo))) ==
-                     ExpectedAuthAnswer(m_strAuthCode, m_strChallenge);
+                 (m_strAuthCode.empty() || std::string(info.AuthInfo, strnlen(info.AuthInfo, sizeof(info.AuthInfo))) ==
+                                               ExpectedAuthAnswer(m_strAuthCode, m_strChallenge));
     m_bAuthenticated = right;
     m_strChallenge.clear();
     info.AuthInfo[0] = '\0';

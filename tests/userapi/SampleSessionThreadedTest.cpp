@@ -1,13 +1,15 @@
 // The demo's session through a real API object against the demo front:
 // authentication with the challenge, login, the instrument query and an
 // order insert, each answer reaching its callback; a wrong authentication
-// code is refused, and so is the login after it.
+// code is refused, and so is the login after it; a front without a code
+// takes any authentication, and a login without one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "support/DemoFront.h"
@@ -28,6 +30,8 @@ class SampleSessionThreaded : public ::testing::Test {
     char pattern[] = "/tmp/qbnc-sample-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_strDirectory = pattern;
+    m_pFront.reset(new CDemoFront(FrontCode()));
+    CDemoFront& m_front = *m_pFront;
     std::string prefix = m_strDirectory + "/";
     m_pApi = CQuarnQbncUserApi::CreateQbncUserApi(prefix.c_str(), false, false);
     m_pApi->RegisterSpi(&m_spi);
@@ -39,6 +43,7 @@ class SampleSessionThreaded : public ::testing::Test {
 
   void TearDown() override {
     if (m_pApi != nullptr) m_pApi->Release();
+    m_pFront.reset();
     std::string command = "rm -rf '" + m_strDirectory + "'";
     if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << m_strDirectory;
   }
@@ -54,8 +59,11 @@ class SampleSessionThreaded : public ::testing::Test {
     return m_pApi->ReqUserLogin(&request, 2);
   }
 
+  // The authentication code the front asks for.
+  virtual std::string FrontCode() const { return "QBNCDEMOAUTHCODE"; }
+
   std::string m_strDirectory;
-  CDemoFront m_front;
+  std::unique_ptr<CDemoFront> m_pFront;
   CSlotSpi m_spi;
   CQuarnQbncUserApi* m_pApi = nullptr;
 };
@@ -107,7 +115,7 @@ TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
   EXPECT_STREQ(notice.InstrumentID, "qb2701");
   EXPECT_STREQ(notice.OrderRef, "7");
   EXPECT_EQ(notice.VolumeTotalOriginal, 2);
-  EXPECT_EQ(m_front.OrdersAnswered(), 1);
+  EXPECT_EQ(m_pFront->OrdersAnswered(), 1);
 }
 
 TEST_F(SampleSessionThreaded, AWrongAuthenticationCodeIsRefused) {
@@ -117,6 +125,28 @@ TEST_F(SampleSessionThreaded, AWrongAuthenticationCodeIsRefused) {
   ASSERT_EQ(Login(), 0);
   ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
   EXPECT_EQ(Find(m_spi.Calls(), "OnRspUserLogin")->errorId, 3);
+}
+
+// A front started without a code (`--auth-code ""`).
+class SampleSessionWithoutCodeThreaded : public SampleSessionThreaded {
+ protected:
+  std::string FrontCode() const override { return ""; }
+};
+
+TEST_F(SampleSessionWithoutCodeThreaded, AnyAuthenticationSucceedsAndSoDoesALoginWithoutOne) {
+  ASSERT_EQ(Login(), 0);
+  ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
+  EXPECT_EQ(Find(m_spi.Calls(), "OnRspUserLogin")->errorId, 0);
+  for (const char* code : {"ANYCODE", "", "QBNCDEMOAUTHCODE"}) {
+    SCOPED_TRACE(code);
+    m_spi.Clear();
+    ASSERT_EQ(Authenticate(code), 0);
+    ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
+    const TSpiCall* authenticated = Find(m_spi.Calls(), "OnRspAuthenticate");
+    ASSERT_TRUE(authenticated->hasRspInfo);
+    EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
+    EXPECT_TRUE(authenticated->isLast);
+  }
 }
 
 }  // namespace
