@@ -608,7 +608,7 @@ TEST_F(ApiEngineThreaded, SubscriptionsGoOutAtOnceNinetyRecordsAPackage) {
 // A front that answers every connection with an error page and closes it
 // (a load balancer with no server behind it): the application sees one
 // connection every pass interval of five seconds, not a storm of them.
-TEST(ApiEnginePacing, AFrontThatAnswersGarbageAndClosesIsConnectedOnceAPassInterval) {
+TEST(ApiEnginePacingThreaded, AFrontThatAnswersGarbageAndClosesIsConnectedOnceAPassInterval) {
   CDroppingFront dropping("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
   CApiFixture f;
   f.api = CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), false, false);
