@@ -107,14 +107,27 @@ void CQuarnQbncUserApiImplBase::Release() {
   // No callback starts from here on, on any thread: each reads the pointer
   // afresh. One already running finishes.
   m_pSpi.store(nullptr);
-  // Called from a callback, on the API thread itself, Release cannot wait
-  // for that thread: the teardown runs on a thread of its own and finishes
-  // once the callback has returned.
-  if (m_pReactor->IsRunning() && m_pReactor->IsCurrentThread()) {
+  // Called from a callback, on the API thread itself or a market-data
+  // receiver's, Release cannot wait for that thread: the teardown runs on a
+  // thread of its own and finishes once the callback has returned.
+  if (OnOwnThread()) {
     std::thread([this] { Teardown(); }).detach();
     return;
   }
   Teardown();
+}
+
+bool CQuarnQbncUserApiImplBase::OnOwnThread() {
+  if (m_pReactor->IsRunning() && m_pReactor->IsCurrentThread()) return true;
+  // The receivers' callbacks come on their own threads.
+  std::lock_guard<std::mutex> guard(m_lockReceiver);
+  CSelectReactor* receivers[] = {
+      m_pUdpMDUserApi != nullptr ? m_pUdpMDUserApi->GetReceiverReactor() : nullptr,
+      m_pMulticastMDUserApi.load() != nullptr ? m_pMulticastMDUserApi.load()->GetReceiverReactor() : nullptr};
+  for (CSelectReactor* reactor : receivers) {
+    if (reactor != nullptr && reactor->IsRunning() && reactor->IsCurrentThread()) return true;
+  }
+  return false;
 }
 
 void CQuarnQbncUserApiImplBase::Teardown() {

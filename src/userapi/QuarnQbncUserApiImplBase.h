@@ -253,6 +253,9 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   void ReplaceFlow(CQuarnQbncUserDialogFlow*& flow, bool fresh);
   // Release's work: connect thread, API thread, sessions, object, reactor.
   void Teardown();
+  // Whether the caller is a thread the teardown waits for: the API thread
+  // or a market-data receiver's.
+  bool OnOwnThread();
   CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);
   void SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
                       QUARN_TE_RESUME_TYPE resumeType);

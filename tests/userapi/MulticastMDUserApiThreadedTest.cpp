@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "network/Channel.h"
 #include "qbndata/QbnCodec.h"
 #include "support/ApiFixture.h"
+#include "support/JoinRelease.h"
 #include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
 #include "support/MulticastSender.h"
@@ -55,7 +57,11 @@ class CMarketDataSpi : public CRecordingSpi {
   }
   void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
     Record(std::string("ForQuote ") + record->ForQuoteSysID);
+    if (onForQuote) onForQuote();
   }
+  // Run on the receiver's thread after a for-quote record is recorded; set
+  // before the object starts.
+  std::function<void()> onForQuote;
   // Depth records delivered, counted once they are recorded, so a test
   // that waits for the count reads every record.
   std::atomic<size_t> depth{0};
@@ -189,6 +195,30 @@ TEST_F(MulticastMDUserApiThreaded, AnnouncedGroupDeliversAsSubscribedUntilTheSes
   ASSERT_TRUE(sender.Send(DepthText("Y002", "EX1")));
   ASSERT_TRUE(spi.WaitFor("Depth Y002"));
   EXPECT_EQ(spi.Count("Depth X001"), 1u);
+}
+
+// Released from a callback on the multicast receiver's thread while the
+// main thread waits in Join: Join returns 1 once the object is gone.
+TEST_F(MulticastMDUserApiThreaded, ReleaseFromAReceiverCallbackEndsJoin) {
+  CQuarnQbncUserApi* api = f.api;
+  std::atomic<bool> released(false);
+  spi.onForQuote = [&] {
+    if (!released.exchange(true)) api->Release();
+  };
+  ASSERT_TRUE(Start());
+  CQuarnQbncSpecificInstrumentField x = Instrument("X001");
+  EXPECT_EQ(api->SubscribeMarketData(&x, 1), 0);
+  ASSERT_TRUE(f.front.SendPackage(GroupInfo(sender.Group())));
+  ASSERT_TRUE(WaitReady(1));
+  f.api = nullptr;
+  receiver = nullptr;
+  CQuarnQbncUserApiImplBase* impl = static_cast<CQuarnQbncUserApiImplBase*>(api);
+  std::vector<int> results;
+  ASSERT_TRUE(JoinWhileReleased(
+      1, [api] { return api->Join(); }, [impl] { return impl->GetJoinWaiters(); },
+      [&] { EXPECT_TRUE(sender.Send(ForQuoteText("X001", "EX1", "Q1"))); }, &results));
+  EXPECT_EQ(results, std::vector<int>{1});
+  EXPECT_TRUE(released.load());
 }
 
 TEST_F(MulticastMDUserApiThreaded, AReadyGroupStaysOnItsInterface) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "event/EventHandler.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/JoinRelease.h"
 #include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
 #include "support/MulticastSender.h"
@@ -63,12 +66,17 @@ CQBNDepthMarketDataField Depth(const char* instrument) {
 // the event the test waits for.
 class CMarketDataSpi : public CRecordingSpi {
  public:
+  // Run on the receiver's thread after a depth record is recorded; set
+  // before the object starts.
+  std::function<void()> onDepth;
+
   void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
     {
       std::lock_guard<std::mutex> guard(m_lockRecords);
       depth.push_back(*record);
     }
     Record(std::string("Depth ") + record->InstrumentID);
+    if (onDepth) onDepth();
   }
   void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
     {
@@ -176,6 +184,28 @@ TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
   EXPECT_STREQ(quotes[0].ExchangeID, "EX1");
   // The session outlived all of it.
   EXPECT_FALSE(log.Contains("Disconnected, reason"));
+}
+
+// Released from a market-data callback on the receiver's own thread while
+// the main thread waits in Join: the receiver's thread is not the API
+// thread, yet it cannot wait for itself either. Join returns 1 once the
+// object is gone.
+TEST_F(UdpMDUserApiThreaded, ReleaseFromAReceiverCallbackEndsJoin) {
+  CQuarnQbncUserApi* api = f.api;
+  std::atomic<bool> released(false);
+  spi.onDepth = [&] {
+    if (!released.exchange(true)) api->Release();
+  };
+  ASSERT_TRUE(Start());
+  LogIn(3);
+  f.api = nullptr;
+  CQuarnQbncUserApiImplBase* impl = static_cast<CQuarnQbncUserApiImplBase*>(api);
+  std::vector<int> results;
+  ASSERT_TRUE(JoinWhileReleased(
+      1, [api] { return api->Join(); }, [impl] { return impl->GetJoinWaiters(); },
+      [&] { EXPECT_TRUE(peer.Reply(mdtext::RecordText(Depth("X001")))); }, &results));
+  EXPECT_EQ(results, std::vector<int>{1});
+  EXPECT_TRUE(released.load());
 }
 
 TEST_F(UdpMDUserApiThreaded, DepthRecordsMergeWithTheCache) {
