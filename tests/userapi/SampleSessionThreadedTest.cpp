@@ -142,7 +142,9 @@ TEST_F(SampleSessionWithoutCodeThreaded, AnyAuthenticationSucceedsAndSoDoesALogi
     m_spi.Clear();
     ASSERT_EQ(Authenticate(code), 0);
     ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
-    const TSpiCall* authenticated = Find(m_spi.Calls(), "OnRspAuthenticate");
+    std::vector<TSpiCall> calls = m_spi.Calls();
+    const TSpiCall* authenticated = Find(calls, "OnRspAuthenticate");
+    ASSERT_NE(authenticated, nullptr);
     ASSERT_TRUE(authenticated->hasRspInfo);
     EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
     EXPECT_TRUE(authenticated->isLast);
