@@ -193,10 +193,14 @@ int CQuarnQbncUserApiImplBase::Join() {
   // be waited for only once, so Join waits for the release instead. The
   // object may be gone once it has: only the gate is used.
   std::shared_ptr<TJoinGate> gate = m_pJoinGate;
+  {
+    std::lock_guard<std::mutex> guard(gate->lock);
+    if (!gate->threadStarted) return 0;
+  }
+  // On a thread the release waits for (a callback's) the wait could never
+  // end.
+  if (OnOwnThread()) return 0;
   std::unique_lock<std::mutex> guard(gate->lock);
-  if (!gate->threadStarted) return 0;
-  // On the API thread itself the wait could never end.
-  if (m_pReactor->IsCurrentThread()) return 0;
   gate->waiters++;
   gate->changed.wait(guard, [&] { return gate->released; });
   gate->waiters--;

@@ -167,10 +167,13 @@ TEST_F(ApiEngineThreaded, JoinReturnsWhenACallbackReleases) {
   class CReleasingSpi : public CRecordingSpi {
    public:
     std::atomic<CQuarnQbncUserApi*> api{nullptr};
+    std::atomic<int> joinedInCallback{-1};
     void OnFrontConnected() override {
       CQuarnQbncUserApi* released = api.exchange(nullptr);
       if (released == nullptr) return;
       EXPECT_TRUE(PollUntil([&] { return Impl(released)->GetJoinWaiters() >= 2; }));
+      // On the API thread Join cannot wait.
+      joinedInCallback = released->Join();
       released->Release();
     }
   };
@@ -184,6 +187,7 @@ TEST_F(ApiEngineThreaded, JoinReturnsWhenACallbackReleases) {
     std::vector<int> results;
     ASSERT_TRUE(JoinWhileReleased(2, [api] { return api->Join(); }, nullptr, nullptr, &results));
     EXPECT_EQ(results, (std::vector<int>{1, 1}));
+    EXPECT_EQ(releasing.joinedInCallback.load(), 0);
   }
 }
 

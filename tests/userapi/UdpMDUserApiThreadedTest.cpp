@@ -193,8 +193,12 @@ TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
 TEST_F(UdpMDUserApiThreaded, ReleaseFromAReceiverCallbackEndsJoin) {
   CQuarnQbncUserApi* api = f.api;
   std::atomic<bool> released(false);
+  std::atomic<int> joinedInCallback(-1);
   spi.onDepth = [&] {
-    if (!released.exchange(true)) api->Release();
+    if (released.exchange(true)) return;
+    // The release waits for this thread: Join here cannot wait.
+    joinedInCallback = api->Join();
+    api->Release();
   };
   ASSERT_TRUE(Start());
   LogIn(3);
@@ -206,6 +210,7 @@ TEST_F(UdpMDUserApiThreaded, ReleaseFromAReceiverCallbackEndsJoin) {
       [&] { EXPECT_TRUE(peer.Reply(mdtext::RecordText(Depth("X001")))); }, &results));
   EXPECT_EQ(results, std::vector<int>{1});
   EXPECT_TRUE(released.load());
+  EXPECT_EQ(joinedInCallback.load(), 0);
 }
 
 TEST_F(UdpMDUserApiThreaded, DepthRecordsMergeWithTheCache) {
