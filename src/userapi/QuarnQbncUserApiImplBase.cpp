@@ -132,6 +132,11 @@ bool CQuarnQbncUserApiImplBase::OnOwnThread() {
 
 void CQuarnQbncUserApiImplBase::Teardown() {
   std::shared_ptr<TJoinGate> gate = m_pJoinGate;
+  {
+    // Taken once before anything is freed: every Join already counted has
+    // then finished reading the object.
+    std::lock_guard<std::mutex> guard(gate->lock);
+  }
   // No connection may be handed over while the object is torn down: the
   // connect thread ends before anything else.
   StopConnectThread();
