@@ -54,6 +54,19 @@ class SampleSessionThreaded : public ::testing::Test {
     return m_pApi->ReqAuthenticate(&request, 1);
   }
 
+  // Authenticates with the code; the front's answer must be a success and
+  // the last of its response.
+  void ExpectAuthenticated(const char* code) {
+    ASSERT_EQ(Authenticate(code), 0);
+    ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
+    std::vector<TSpiCall> calls = m_spi.Calls();
+    const TSpiCall* authenticated = Find(calls, "OnRspAuthenticate");
+    ASSERT_NE(authenticated, nullptr);
+    ASSERT_TRUE(authenticated->hasRspInfo);
+    EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
+    EXPECT_TRUE(authenticated->isLast);
+  }
+
   int Login() {
     CQuarnQbncReqUserLoginField request = demosession::LoginRequest();
     return m_pApi->ReqUserLogin(&request, 2);
@@ -69,18 +82,11 @@ class SampleSessionThreaded : public ::testing::Test {
 };
 
 TEST_F(SampleSessionThreaded, AuthenticatesLogsInQueriesAndInsertsAnOrder) {
-  ASSERT_EQ(Authenticate("QBNCDEMOAUTHCODE"), 0);
-  ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
-  std::vector<TSpiCall> calls = m_spi.Calls();
-  const TSpiCall* authenticated = Find(calls, "OnRspAuthenticate");
-  ASSERT_NE(authenticated, nullptr);
-  ASSERT_TRUE(authenticated->hasRspInfo);
-  EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
-  EXPECT_TRUE(authenticated->isLast);
+  ASSERT_NO_FATAL_FAILURE(ExpectAuthenticated("QBNCDEMOAUTHCODE"));
 
   ASSERT_EQ(Login(), 0);
   ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), 2));
-  calls = m_spi.Calls();
+  std::vector<TSpiCall> calls = m_spi.Calls();
   const TSpiCall* login = Find(calls, "OnRspUserLogin");
   ASSERT_NE(login, nullptr);
   ASSERT_TRUE(login->hasRecord);
@@ -140,14 +146,7 @@ TEST_F(SampleSessionWithoutCodeThreaded, AnyAuthenticationSucceedsAndSoDoesALogi
   for (const char* code : {"ANYCODE", "", "QBNCDEMOAUTHCODE"}) {
     SCOPED_TRACE(code);
     m_spi.Clear();
-    ASSERT_EQ(Authenticate(code), 0);
-    ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), 1));
-    std::vector<TSpiCall> calls = m_spi.Calls();
-    const TSpiCall* authenticated = Find(calls, "OnRspAuthenticate");
-    ASSERT_NE(authenticated, nullptr);
-    ASSERT_TRUE(authenticated->hasRspInfo);
-    EXPECT_EQ(authenticated->errorId, 0) << authenticated->errorMsg;
-    EXPECT_TRUE(authenticated->isLast);
+    ASSERT_NO_FATAL_FAILURE(ExpectAuthenticated(code));
   }
 }
 
