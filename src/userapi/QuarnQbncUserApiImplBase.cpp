@@ -121,13 +121,15 @@ bool CQuarnQbncUserApiImplBase::OnOwnThread() {
   if (m_pReactor->IsRunning() && m_pReactor->IsCurrentThread()) return true;
   // The receivers' callbacks come on their own threads.
   std::lock_guard<std::mutex> guard(m_lockReceiver);
-  CSelectReactor* receivers[] = {
-      m_pUdpMDUserApi != nullptr ? m_pUdpMDUserApi->GetReceiverReactor() : nullptr,
-      m_pMulticastMDUserApi.load() != nullptr ? m_pMulticastMDUserApi.load()->GetReceiverReactor() : nullptr};
-  for (CSelectReactor* reactor : receivers) {
-    if (reactor != nullptr && reactor->IsRunning() && reactor->IsCurrentThread()) return true;
+  // An object has one receiver at most: UDP or multicast.
+  CSelectReactor* receiver = nullptr;
+  CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
+  if (m_pUdpMDUserApi != nullptr) {
+    receiver = m_pUdpMDUserApi->GetReceiverReactor();
+  } else if (multicast != nullptr) {
+    receiver = multicast->GetReceiverReactor();
   }
-  return false;
+  return receiver != nullptr && receiver->IsRunning() && receiver->IsCurrentThread();
 }
 
 void CQuarnQbncUserApiImplBase::Teardown() {

@@ -12,16 +12,7 @@
 #include <thread>
 #include <vector>
 
-// Until done() holds, checked every millisecond; false when the time ran
-// out. For what only the library's threads change and nothing announces.
-inline bool PollUntil(const std::function<bool()>& done, int timeout = 10000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+#include "support/PollUntil.h"
 
 // Starts `joiners` threads that each call join(). Once waiting() counts
 // them all inside Join, release() is called on a thread of its own; a null

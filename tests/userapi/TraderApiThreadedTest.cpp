@@ -18,6 +18,7 @@
 #include "qbndata/QbnData.h"
 #include "support/DemoFront.h"
 #include "support/JoinRelease.h"
+#include "support/PollUntil.h"
 #include "support/TestFront.h"
 #include "userapi/ApiOnFront.h"
 #include "userapi/DemoSession.h"
@@ -37,17 +38,6 @@ using dialogrecords::FieldOf;
 using dialogrecords::RecordStream;
 using dialogrecords::Reencoded;
 using dialogrecords::RspInfoField;
-
-// Until done() holds, checked every millisecond; false when the time ran
-// out. For what only the library's threads change and nothing announces.
-bool WaitUntil(const std::function<bool()>& done, int timeout = 10000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Trader callback slots, as the trader interface is published.
 enum {
@@ -344,7 +334,7 @@ TEST_F(TraderApiThreaded, UserEventsWithoutATraderCallbackReachNothing) {
   User()->OnSessionWarning(nullptr, EVENT_HEARTBEAT_WARNING, 61);
   const CFieldDescribe* order = &CQBNOrderField::m_Describe;
   SendDialog(0xF001, FieldOf(order, RecordStream(order, 1)), 'L', 0);
-  ASSERT_TRUE(WaitUntil([&] { return User()->GetSubscriber(1)->GetReceivedCount() == 1; }));
+  ASSERT_TRUE(PollUntil([&] { return User()->GetSubscriber(1)->GetReceivedCount() == 1; }));
   m_pApi->RegisterSpi(&m_spi);
 
   // Every response and notice the trader has no callback for, each with
@@ -383,7 +373,7 @@ TEST_F(TraderApiThreaded, ReleaseInsideACallbackFreesTheFacadeOnlyAfterTheApiThr
   const CFieldDescribe* order = &CQBNOrderField::m_Describe;
   SendDialog(0x8001, RspInfoField(0, "") + FieldOf(order, RecordStream(order, 1)) + FieldOf(order, RecordStream(order, 2)),
              'L', 9);
-  ASSERT_TRUE(WaitUntil([&] { return freed.load(); }));
+  ASSERT_TRUE(PollUntil([&] { return freed.load(); }));
   EXPECT_FALSE(freedWhenReleaseReturned);
   std::vector<TSpiCall> calls = m_spi.Calls();
   ASSERT_EQ(calls.size(), 2u);
@@ -438,7 +428,7 @@ TEST_F(TraderApiThreaded, TheCallbackObjectMayBeReplacedWhileCallbacksArrive) {
   const CFieldDescribe* order = &CQBNOrderField::m_Describe;
   const int kNotices = 300;
   for (int i = 0; i < kNotices; i++) SendDialog(0xF001, FieldOf(order, RecordStream(order, i)), 'L', 0);
-  ASSERT_TRUE(WaitUntil([&] { return User()->GetSubscriber(1)->GetReceivedCount() == kNotices; }));
+  ASSERT_TRUE(PollUntil([&] { return User()->GetSubscriber(1)->GetReceivedCount() == kNotices; }));
   stop.store(true);
   switcher.join();
   m_pApi->RegisterSpi(&m_spi);
