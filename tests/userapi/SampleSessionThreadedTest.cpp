@@ -31,11 +31,10 @@ class SampleSessionThreaded : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_strDirectory = pattern;
     m_pFront.reset(new CDemoFront(FrontCode()));
-    CDemoFront& m_front = *m_pFront;
     std::string prefix = m_strDirectory + "/";
     m_pApi = CQuarnQbncUserApi::CreateQbncUserApi(prefix.c_str(), false, false);
     m_pApi->RegisterSpi(&m_spi);
-    std::string location = m_front.Location();
+    std::string location = m_pFront->Location();
     m_pApi->RegisterFront(&location[0]);
     m_pApi->Init();
     ASSERT_TRUE(m_spi.WaitForCall(QbncCallbackSlot("OnFrontConnected")));
