@@ -123,7 +123,6 @@ void CAPIConnecterManager::Abort() {
 
 int CAPIConnecterManager::HandleEvent(int eventId, unsigned int param, void*) {
   if (eventId != EVENT_CONNECT_REQUEST || IsAborted()) return 0;
-  srand(static_cast<unsigned int>(time(nullptr)));
   if (m_connecters.empty()) {
     m_pReportTo->SendEvent(EVENT_CONNECT_FAILED, 0, nullptr);
     return 0;
@@ -196,7 +195,7 @@ void CAPIConnecterManager::WaitForConnects(std::vector<struct pollfd>& fds) {
 bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
   int count = static_cast<int>(m_connecters.size());
   if (count == 0 || IsAborted()) return false;
-  int start = m_nStartIndex >= 0 ? m_nStartIndex % count : rand() % count;
+  int start = m_nStartIndex >= 0 ? m_nStartIndex % count : m_random.Below(count);
 
   std::vector<TPending> pending;
   for (int k = 0; k < count; k++) {

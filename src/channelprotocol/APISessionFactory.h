@@ -21,6 +21,7 @@
 #include "event/Mutex.h"
 #include "event/SelectReactor.h"
 #include "network/ServiceName.h"
+#include "utility/RandomOrder.h"
 
 class CChannel;
 class CNetworkFactory;
@@ -127,6 +128,7 @@ class CAPIConnecterManager : public CEventHandler {
   int m_nWakeFd;  // readable once aborted
   int m_nWaitMs;
   int m_nStartIndex;
+  CRandomOrder m_random;
   CNetworkFactory* m_pChannelFactory;
 };
 

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,7 +171,7 @@ void CConnecterManager::RandomConnecters() {
   for (auto& group : m_groups) {
     std::vector<CSessionConnecter*>& connecters = group.second;
     if (connecters.empty()) continue;
-    int turns = rand() % static_cast<int>(connecters.size());
+    int turns = m_random.Below(static_cast<int>(connecters.size()));
     for (int i = 0; i < turns; i++) std::rotate(connecters.rbegin(), connecters.rbegin() + 1, connecters.rend());
   }
 }
@@ -295,9 +294,6 @@ CSessionFactory::CSessionFactory(CReactor* reactor, int maxSession)
       m_bThreadStarted(false),
       m_bThreadStopped(false) {
   m_pConnecterManager = new CConnecterManager(&m_connectThread, this);
-  struct timeval now;
-  gettimeofday(&now, nullptr);
-  srand(static_cast<unsigned int>(now.tv_sec * 1000 + now.tv_usec / 1000));
 }
 
 CSessionFactory::~CSessionFactory() {

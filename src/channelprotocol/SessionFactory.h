@@ -17,6 +17,7 @@
 #include "event/SelectReactor.h"
 #include "network/ListenCtrl.h"
 #include "network/ServiceName.h"
+#include "utility/RandomOrder.h"
 
 class CChannel;
 class CNetworkFactory;
@@ -129,6 +130,7 @@ class CConnecterManager : public CEventHandler {
   std::vector<CSessionConnecter*> m_candidates;
   int m_nIndex;
   CConnectAborter m_aborter;
+  CRandomOrder m_random;
   CNetworkFactory* m_pNetworkFactory;
 };
 

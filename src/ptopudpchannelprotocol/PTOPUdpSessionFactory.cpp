@@ -1,8 +1,5 @@
 #include "ptopudpchannelprotocol/PTOPUdpSessionFactory.h"
 
-#include <cstdlib>
-#include <ctime>
-
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
 #include "network/ServerBase.h"
@@ -96,8 +93,7 @@ int CPTOPUdpConnecterManager::HandleEvent(int eventId, unsigned int param, void*
     case EVENT_UDP_CHECK_CONNECTERS: {
       int n = static_cast<int>(m_connecters.size());
       if (n > 0) {
-        srand(static_cast<unsigned int>(time(nullptr)));
-        int start = rand() % n;
+        int start = m_random.Below(n);
         for (int i = 0; i < n; i++) m_connecters[(start + i) % n]->CheckChannel(static_cast<CChannel*>(data));
       }
       break;

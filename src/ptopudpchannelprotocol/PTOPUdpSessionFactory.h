@@ -15,6 +15,7 @@
 #include "network/ListenCtrl.h"
 #include "network/ServiceName.h"
 #include "ptopudpchannelprotocol/PTOPUdpSession.h"
+#include "utility/RandomOrder.h"
 
 class CChannel;
 class CServerBase;
@@ -80,6 +81,7 @@ class CPTOPUdpConnecterManager : public CSelectReactor {
   std::vector<CPTOPUdpSessionConnecter*> m_connecters;  // not owned
   std::vector<CPTOPUdpSessionListener*> m_listeners;
   CPTOPUdpSessionFactory* m_pFactory;
+  CRandomOrder m_random;
 };
 
 class CPTOPUdpSessionFactory : public CEventHandler, public CPTOPUdpSessionCallback {

@@ -23,6 +23,7 @@
 #include "network/NetworkFactory.h"
 #include "network/ServerBase.h"
 #include "socksnetwork/Socks.h"
+#include "support/AppRand.h"
 #include "support/CountedSession.h"
 #include "support/Deadline.h"
 #include "support/Loopback.h"
@@ -369,7 +370,9 @@ TEST(SessionFactoryThreaded, StopEndsASocksConnectWhoseProxyNeverAnswers) {
   SetSocksWaitTime(DEFAULT_SOCKS_WAIT_MS);
 }
 
+// The order is the factory's own: the application's rand() is untouched.
 TEST(SessionFactory, RandomOrderRotatesEachGroup) {
+  CAppRand appRand(42);
   CSelectReactor reactor;
   CTestSessionFactory* factory = nullptr;
   TRecord record;
@@ -392,6 +395,7 @@ TEST(SessionFactory, RandomOrderRotatesEachGroup) {
   }
   EXPECT_GT(seen.size(), 1u);
   delete factory;
+  EXPECT_TRUE(appRand.GoesOn());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "datastruct/Date.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
+#include "support/AppRand.h"
 #include "support/DroppingFront.h"
 #include "support/JoinRelease.h"
 #include "support/ReconnectAtOnce.h"
@@ -625,6 +626,22 @@ TEST(ApiEnginePacingThreaded, AFrontThatAnswersGarbageAndClosesIsConnectedOnceAP
   EXPECT_LE(dropping.Accepted().size(), 2u);
   EXPECT_LE(f.spi.Count("OnFrontConnected"), 2u);
   EXPECT_GE(f.spi.Count("OnFrontDisconnected " + std::to_string(0x2003)), 1u);
+}
+
+// An application that seeded rand() for itself finds its sequence as it
+// left it, after passes of the TCP connection and of the UDP receiver.
+TEST(ApiEngineFrontOrderThreaded, TheApplicationsRandSequenceIsItsOwn) {
+  CAppRand appRand(42);
+  CDroppingFront dropping;
+  CApiFixture f;
+  f.api = ReconnectAtOnce(CQuarnQbncUserApi::CreateQbncUserApi(f.FlowPath().c_str(), true, false));
+  f.api->RegisterSpi(&f.spi);
+  std::string location = dropping.Location();
+  f.api->RegisterFront(&location[0]);
+  f.api->Init();
+  ASSERT_TRUE(f.spi.WaitFor("OnFrontDisconnected " + std::to_string(0x1001), 3));
+  f.Release();
+  EXPECT_TRUE(appRand.GoesOn());
 }
 
 TEST(ApiEngine, VersionNeedsNoObject) { EXPECT_STREQ(CQuarnQbncUserApi::GetApiVersion(), "20160812.13:00:00"); }
