@@ -2,11 +2,13 @@
 # The library as an application meets it: installed into a scratch prefix,
 # a small consumer built through the CMake package and through pkg-config,
 # and the README's program built through pkg-config and run against the test
-# front. Each step is one test; the install is their shared fixture.
+# front, directly and through a relay that cuts its first session. Each step
+# is one test; the install is their shared fixture.
 #   check_install.sh install BUILD_DIR WORK [CMAKE]
 #   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
+#   check_install.sh readme-lost-session WORK CXX README FRONT_PROGRAM RELAY_PROGRAM
 #   check_install.sh tls-trust WORK CXX SOURCE
 #   check_install.sh cleanup WORK
 set -euo pipefail
@@ -44,6 +46,37 @@ check_links_to_prefix() {
     "$prefix"/*) ;;
     *) fail "$1 loads $loaded, not the library under $prefix" ;;
   esac
+}
+
+# Builds the code block after the README's marker line into OUT/app, with
+# the README's own build command and warnings as errors.
+build_readme_program() {
+  local out=$1 cxx=$2 readme=$3
+  awk '/^<!-- readme-program -->$/ { marked = 1; next }
+       marked && /^```cpp$/ { inside = 1; next }
+       inside && /^```$/ { exit }
+       inside { print }' "$readme" >"$out/app.cpp"
+  [ -s "$out/app.cpp" ] || fail "no program after the readme-program marker in $readme"
+  use_pkg_config
+  # shellcheck disable=SC2046
+  (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o app)
+  check_links_to_prefix "$out/app"
+}
+
+# The location in a program's "NAME listening on LOCATION" line, waited for
+# up to 10 s; fails without it.
+listening_location() {
+  local log=$1 name=$2 location
+  for _ in $(seq 100); do
+    location=$(sed -n "s/^$name listening on //p" "$log")
+    if [ -n "$location" ]; then
+      echo "$location"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
 case $step in
@@ -107,29 +140,12 @@ case $step in
     out=$work/readme
     rm -rf "$out"
     mkdir -p "$out/run"
-    # The code block that follows the marker line.
-    awk '/^<!-- readme-program -->$/ { marked = 1; next }
-         marked && /^```cpp$/ { inside = 1; next }
-         inside && /^```$/ { exit }
-         inside { print }' "$readme" >"$out/app.cpp"
-    [ -s "$out/app.cpp" ] || fail "no program after the readme-program marker in $readme"
-    use_pkg_config
-    # The README's own build command, with warnings as errors.
-    # shellcheck disable=SC2046
-    (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
-      -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o app)
-    check_links_to_prefix "$out/app"
+    build_readme_program "$out" "$cxx" "$readme"
 
     "$front_program" --seconds 60 >"$out/front.log" &
     front=$!
     trap 'kill "$front" 2>/dev/null || true; wait "$front" 2>/dev/null || true' EXIT
-    location=""
-    for _ in $(seq 100); do
-      location=$(sed -n 's/^test front listening on //p' "$out/front.log")
-      [ -n "$location" ] && break
-      sleep 0.1
-    done
-    [ -n "$location" ] || fail "the test front did not start"
+    location=$(listening_location "$out/front.log" "test front") || fail "the test front did not start"
 
     # Twice in the same directory: the second run resumes the private
     # topic from the count the first one left in the flow path.
@@ -142,6 +158,53 @@ case $step in
       count=$(od -An -tu1 -j2 -N4 "$out/run/Private.con" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
       [ "$count" = "$run" ] || fail "Private.con counts $count after run $run"
     done
+    ;;
+
+  readme-lost-session)
+    # The program's first session is lost right after its order notice, so
+    # the library reconnects it and it logs in again: it must still send
+    # one order, and get its market data in the second session.
+    cxx=$2
+    readme=$3
+    front_program=$4
+    relay_program=$5
+    out=$work/readme-lost-session
+    rm -rf "$out"
+    mkdir -p "$out/run"
+    build_readme_program "$out" "$cxx" "$readme"
+
+    front=""
+    relay=""
+    stop_programs() {
+      local pid
+      for pid in $relay $front; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+      done
+    }
+    trap stop_programs EXIT
+    "$front_program" --seconds 60 >"$out/front.log" &
+    front=$!
+    front_location=$(listening_location "$out/front.log" "test front") || fail "the test front did not start"
+    "$relay_program" --seconds 60 "$front_location" >"$out/relay.log" &
+    relay=$!
+    location=$(listening_location "$out/relay.log" relay) || fail "the relay did not start"
+
+    echo "run against the relay at $location, in front of $front_location"
+    (cd "$out/run" && ../app "$location") || fail "the README's program failed across a lost session"
+
+    # The counts come when they end.
+    kill -TERM "$relay" "$front"
+    wait "$relay" || fail "the relay ended with status $?"
+    wait "$front" || fail "the test front ended with status $?"
+    relay=""
+    front=""
+    cat "$out/relay.log" "$out/front.log"
+    grep -qx 'relay cuts session 1 after the order notice' "$out/relay.log" || fail "the relay did not cut the first session"
+    sessions=$(sed -n 's/^relay stops after \([0-9]*\) session(s)$/\1/p' "$out/relay.log")
+    [ "$sessions" = 2 ] || fail "the program had ${sessions:-no} session(s) through the relay, not 2"
+    orders=$(sed -n 's/^test front stops after \([0-9]*\) order(s)$/\1/p' "$out/front.log")
+    [ "$orders" = 1 ] || fail "the test front counted ${orders:-no} order(s) for one run"
     ;;
 
   tls-trust)
