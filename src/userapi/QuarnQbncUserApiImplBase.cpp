@@ -341,6 +341,10 @@ bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
   return true;
 }
 
+void CQuarnQbncUserApiImplBase::StartUdpLogin(int sessionID) {
+  if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(sessionID));
+}
+
 // Request flows.
 
 void CQuarnQbncUserApiImplBase::ReplaceFlow(CQuarnQbncUserDialogFlow*& flow, bool fresh) {
@@ -498,7 +502,7 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
       if (info.ErrorID == 0) {
         TakeTradingDay(login.TradingDay);
-        if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(login.SessionID));
+        StartUdpLogin(login.SessionID);
       }
       HandleResponse(package, 0);
       return 0;

@@ -135,6 +135,9 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // it is taken, every topic series restarts its count in the new day's
   // phase, and the day is stored. True when the day changed.
   bool TakeTradingDay(const char* tradingDay);
+  // After a successful login: the UDP receiver, if any, logs in with the
+  // login's session id.
+  void StartUdpLogin(int sessionID);
 
   // Tells the front that the announced multicast group delivers.
   void NotifyMulticastChannelReady(CQBNMulticastGroupInfoField* groupInfo);

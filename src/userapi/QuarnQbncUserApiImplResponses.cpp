@@ -169,13 +169,20 @@ void CQuarnQbncUserApiImpl::OnRspError(CQBNCPackage* package, unsigned short) {
   if (spi != nullptr) spi->OnRspError(rspInfo, RequestIdOf(package), true);
 }
 
-void CQuarnQbncUserApiImpl::OnRspUserLogin(CQBNCPackage* package, unsigned short) {
+void CQuarnQbncUserApiImpl::OnRspUserLogin(CQBNCPackage* package, unsigned short series) {
+  bool udpLoginStarted = false;
   RespondRecords<CQBNRspUserLoginField, CQuarnQbncRspUserLoginField>(
       package,
-      [this](CQuarnQbncRspUserLoginField& record, CQuarnQbncRspInfoField* rspInfo) {
-        // A login through a subscriber gets its trading day here alone; one
-        // routed by the engine finds the day already taken.
-        if (rspInfo != nullptr && rspInfo->ErrorID == 0) TakeTradingDay(record.TradingDay);
+      [this, series, &udpLoginStarted](CQuarnQbncRspUserLoginField& record, CQuarnQbncRspInfoField* rspInfo) {
+        if (rspInfo == nullptr || rspInfo->ErrorID != 0) return false;
+        // A login through a subscriber (series 1, as most fronts answer it)
+        // gets its trading day and its UDP login here alone; one routed by
+        // the engine (series 0) has had both already.
+        TakeTradingDay(record.TradingDay);
+        if (series != 0 && !udpLoginStarted) {
+          udpLoginStarted = true;
+          StartUdpLogin(record.SessionID);
+        }
         return false;
       },
       [](CQuarnQbncUserSpi* spi, CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField* rspInfo,

@@ -29,7 +29,9 @@ namespace {
 std::string Login(int sessionId) { return "`0x00003000" + std::to_string(sessionId) + "~"; }
 const char* const kLoginReply = "`0x00003001~";
 
-front::TPackage LoginResponse(int sessionId) {
+// Outside any series, or numbered in the dialog series (1) as fronts
+// commonly answer a login.
+front::TPackage LoginResponse(int sessionId, uint16_t series = 0) {
   CQBNRspUserLoginField login;
   memset(&login, 0, sizeof(login));
   strcpy(login.TradingDay, "20200102");
@@ -38,6 +40,8 @@ front::TPackage LoginResponse(int sessionId) {
   memset(&info, 0, sizeof(info));
   front::TPackage p;
   p.tid = 0x3001;
+  p.series = series;
+  p.number = series == 0 ? 0 : 1;
   p.body = front::RecordField(CQBNRspUserLoginField::m_Describe, &login) +
            front::RecordField(CQBNRspInfoField::m_Describe, &info);
   return p;
@@ -134,8 +138,8 @@ class UdpMDUserApiThreaded : public ::testing::Test {
   }
   bool WaitForReconnect() { return spi.WaitFor("OnFrontConnected", 2) && f.front.WaitForAccepted(2); }
   // A TCP login answered with the session id, then the UDP login seen.
-  void LogIn(int sessionId, size_t logins = 1) {
-    ASSERT_TRUE(f.front.SendPackage(LoginResponse(sessionId)));
+  void LogIn(int sessionId, size_t logins = 1, uint16_t series = 0) {
+    ASSERT_TRUE(f.front.SendPackage(LoginResponse(sessionId, series)));
     ASSERT_TRUE(peer.WaitUntil([&] { return peer.Count(Login(sessionId)) >= logins; }));
   }
   bool WaitLoggedIn(bool wanted) {
@@ -158,6 +162,16 @@ TEST_F(UdpMDUserApiThreaded, LoginRepeatsUntilTheReplyBindsTheSession) {
   EXPECT_EQ(peer.CountFrom(source, Login(3)), peer.Count(Login(3)));
   ASSERT_TRUE(peer.Reply(kLoginReply));
   EXPECT_TRUE(WaitLoggedIn(true));
+}
+
+// A login answered in the dialog series starts the UDP login as one
+// outside any series does.
+TEST_F(UdpMDUserApiThreaded, ALoginInTheDialogSeriesStartsTheUdpLoginToo) {
+  ASSERT_TRUE(Start());
+  LogIn(5, 1, 1);
+  ASSERT_TRUE(peer.Reply(kLoginReply));
+  EXPECT_TRUE(WaitLoggedIn(true));
+  EXPECT_FALSE(log.Contains("Disconnected, reason"));
 }
 
 TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
