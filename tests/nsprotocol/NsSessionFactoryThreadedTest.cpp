@@ -16,6 +16,7 @@
 #include "support/Deadline.h"
 #include "support/DroppingFront.h"
 #include "support/Loopback.h"
+#include "support/PollUntil.h"
 #include "nsprotocol/NsTestFactory.h"
 
 namespace {
@@ -567,6 +568,24 @@ TEST(NsSessionFactoryThreaded, FrontThatDropsAtOnceIsConnectedOnceAPassInterval)
   ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return !r.connected.empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(6000));
   std::vector<CDroppingFront::Clock::time_point> accepted = front.Accepted();
+  rig.factory->Stop();
+  EXPECT_LE(accepted.size(), 2u);
+  if (accepted.size() == 2) {
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(accepted[1] - accepted[0]).count(), 4800);
+  }
+}
+
+// A name server that accepts and drops at once: its passes are paced on
+// their own clock, as the front passes are.
+TEST(NsSessionFactoryThreaded, NameServerThatDropsAtOnceIsConnectedOnceAPassInterval) {
+  CDroppingFront nameServer;
+  CNsRig rig;
+  rig.factory->RegisterNameServer(nameServer.Location().c_str());
+  rig.factory->RegisterLumoUserInfo("?", 1);
+  rig.factory->Start();
+  ASSERT_TRUE(PollUntil([&] { return !nameServer.Accepted().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  std::vector<CDroppingFront::Clock::time_point> accepted = nameServer.Accepted();
   rig.factory->Stop();
   EXPECT_LE(accepted.size(), 2u);
   if (accepted.size() == 2) {
