@@ -32,6 +32,14 @@ const int kReceiveBufferSize = 1048576;
 // What select() counts as writable.
 constexpr short kWritable = POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR;
 
+// A socket whose non-blocking connect has failed (refused, unreachable).
+bool ConnectFailed(const struct pollfd& fd) {
+  if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return true;
+  int error = 0;
+  socklen_t length = sizeof(error);
+  return getsockopt(fd.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
+}
+
 int FailConnect(int fd, const char* text) {
   perror(text);
   close(fd);
@@ -176,20 +184,40 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
 }
 
 void CAPIConnecterManager::WaitForConnects(std::vector<struct pollfd>& fds) {
-  // A signal ends poll early; wait again only for what is left, so that a
-  // slow front still has the whole time.
+  // A signal ends poll early, and so does a front that refuses at once:
+  // wait again only for what is left, so that a slower front that does
+  // answer still has the whole time. poll skips the negative descriptors
+  // of the failed connects.
+  size_t connects = m_nWakeFd >= 0 ? fds.size() - 1 : fds.size();
+  std::vector<int> failed;
   struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   int remaining = m_nWaitMs;
   for (;;) {
     int rc = poll(fds.data(), fds.size(), remaining);
-    if (rc >= 0 || errno != EINTR) return;
+    if (rc < 0 && errno != EINTR) break;
+    if (rc > 0) {
+      bool connected = false;
+      for (size_t i = 0; i < connects; i++) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        if (!ConnectFailed(fds[i])) {
+          connected = true;
+          continue;
+        }
+        failed.push_back(static_cast<int>(i));
+        fds[i].fd = -1 - fds[i].fd;
+        fds[i].revents = 0;
+      }
+      bool woken = connects < fds.size() && fds[connects].revents != 0;
+      if (connected || woken || failed.size() == connects) break;
+    }
     remaining = m_nWaitMs - ElapsedMs(start);
     if (remaining <= 0) {
       for (struct pollfd& fd : fds) fd.revents = 0;
-      return;
+      break;
     }
   }
+  for (int i : failed) fds[static_cast<size_t>(i)].fd = -1 - fds[static_cast<size_t>(i)].fd;
 }
 
 bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {

@@ -118,8 +118,9 @@ class CAPIConnecterManager : public CEventHandler {
   void SetChannelFactory(CNetworkFactory* factory) { m_pChannelFactory = factory; }
 
  private:
-  // Waits until one socket is writable, the wait time has passed or the
-  // manager is aborted.
+  // Waits until one connect has completed, every one has failed, the wait
+  // time has passed or the manager is aborted. Failed connects are left
+  // without events, as those still in progress are.
   void WaitForConnects(std::vector<struct pollfd>& fds);
 
   CEventHandler* m_pReportTo;

@@ -289,6 +289,23 @@ TEST(APISessionFactoryThreaded, SessionGoesToTheFirstConnectedFrontFromTheStart)
   }
 }
 
+// A front that refuses at once does not end the pass for one that answers
+// later: the pass waits on for it, and no retry is needed.
+TEST(APISessionFactoryThreaded, AFrontThatRefusesDoesNotEndThePassForOneThatAnswersLater) {
+  CRig rig;
+  CTestListener late(true);
+  rig.Register(Refusing());
+  rig.Register(late.Location());
+  rig.factory->GetFrontManager()->SetStartIndex(0);
+  rig.factory->SetRetryInterval(60000);
+  rig.factory->Start();
+  ASSERT_TRUE(WaitForConnectInFlight(late.GetPort()));
+  late.Open();
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_EQ(rig.record.peerPorts[0], late.GetPort());
+}
+
 // Two triggers in a row request two passes for the one missing session;
 // the second must not add a session beyond the maximum.
 TEST(APISessionFactoryThreaded, NeverMoreSessionsThanTheMaximum) {
