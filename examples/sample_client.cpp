@@ -119,6 +119,13 @@ class CSampleSpi : public TSpi {
     printf("\n");
     if (!isLast) return;
     if (m_strInstrument.empty()) return Finish(false);
+    // The query is asked again after every reconnection, but the order goes
+    // once: a second one would be a second trade. A session after the
+    // notice takes up the step that followed it.
+    if (m_bOrderSent) {
+      if (m_bOrderNoticed) OrderNoticed();
+      return;
+    }
     CQuarnQbncInputOrderField order;
     memset(&order, 0, sizeof(order));
     Text(order.BrokerID, "9999");
@@ -138,7 +145,9 @@ class CSampleSpi : public TSpi {
     order.MinVolume = 1;
     order.ContingentCondition = '1';
     order.ForceCloseReason = '0';
-    Report("ReqOrderInsert", m_pApi->ReqOrderInsert(&order, ++m_nRequestId));
+    int result = m_pApi->ReqOrderInsert(&order, ++m_nRequestId);
+    m_bOrderSent = result == 0;
+    Report("ReqOrderInsert", result);
   }
 
   void OnRspOrderInsert(CQuarnQbncInputOrderField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
@@ -156,6 +165,7 @@ class CSampleSpi : public TSpi {
     printf("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
            Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), Shown(record->OrderSysID).c_str(),
            record->OrderStatus, Shown(record->StatusMsg).c_str());
+    m_bOrderNoticed = true;
     OrderNoticed();
   }
 
@@ -195,6 +205,8 @@ class CSampleSpi : public TSpi {
   std::string m_strInstrument;
   std::string m_strExchange;
   int m_nRequestId = 0;
+  bool m_bOrderSent = false;
+  bool m_bOrderNoticed = false;
 
  private:
   std::mutex m_lock;
