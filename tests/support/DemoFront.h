@@ -1,12 +1,14 @@
 // A test front that answers like a small front server: client
 // authentication with a 128-character challenge (the answer checked with
-// OpenSSL), login with a trading day and a session id, the instrument query
-// with a couple of instruments, order insertion with its response and an
-// order notice, and market-data subscriptions: each instrument it lists is
-// answered with a whole depth record and two incremental updates. Responses
-// of the dialog and query series are numbered from 1 in every session. Used
-// by the demo's front executable, the sample flow test and the round-trip
-// benchmark.
+// OpenSSL), login with a trading day and a session id, logout, the
+// instrument query with a couple of instruments, order insertion with its
+// response and an order notice, and market-data subscriptions: each
+// instrument it lists is answered with a whole depth record and two
+// incremental updates. Before a login every other request is refused with
+// ErrorID 4 "not logged in". Responses of the dialog and query series are
+// numbered from 1 in every session; the private topic numbers on from the
+// count the login brings, or from 1 when that count is of another trading
+// day. Used by the demo's front executable and the sample session tests.
 #ifndef QBNC_TESTS_SUPPORT_DEMOFRONT_H
 #define QBNC_TESTS_SUPPORT_DEMOFRONT_H
 
@@ -27,6 +29,8 @@ class CDemoFront {
   enum {
     TID_REQ_USER_LOGIN = 0x3000,
     TID_RSP_USER_LOGIN = 0x3001,
+    TID_REQ_USER_LOGOUT = 0x3002,
+    TID_RSP_USER_LOGOUT = 0x3003,
     TID_REQ_AUTHENTICATE = 0x3010,
     TID_RSP_AUTHENTICATE = 0x3011,
     TID_REQ_ORDER_INSERT = 0x4000,
@@ -42,6 +46,8 @@ class CDemoFront {
   // Depth packages sent for every listed instrument subscribed: one whole
   // record, then two updates.
   enum { DEPTH_PACKAGES_PER_INSTRUMENT = 3 };
+  // The ErrorID of a request refused because the session has not logged in.
+  enum { ERROR_NOT_LOGGED_IN = 4 };
 
   // authCode empty: logins need no authentication, and any authentication
   // succeeds.
@@ -141,17 +147,74 @@ class CDemoFront {
       m_nQuery = 0;
       m_nPrivate = -1;
       m_bAuthenticated = false;
+      m_bLoggedIn = false;
       m_strChallenge.clear();
+    }
+    // Before a login only the session's own requests are served.
+    bool sessionRequest =
+        package.tid == TID_REQ_AUTHENTICATE || package.tid == TID_REQ_USER_LOGIN || package.tid == TID_REQ_USER_LOGOUT;
+    if (!sessionRequest && !m_bLoggedIn) {
+      Refuse(front, package);
+      return;
     }
     switch (package.tid) {
       case TID_REQ_AUTHENTICATE: Authenticate(front, package); break;
       case TID_REQ_USER_LOGIN: Login(front, package); break;
+      case TID_REQ_USER_LOGOUT: Logout(front, package); break;
       case TID_REQ_QRY_INSTRUMENT: QueryInstruments(front, package); break;
       case TID_REQ_ORDER_INSERT: InsertOrder(front, package); break;
       case TID_REQ_SUB_MARKET_DATA: SubscribeMarketData(front, package); break;
       default: break;
     }
   }
+
+  // Where the response to a request goes: its TID and series, 0 for the
+  // market-data subscriptions, which fronts answer outside any series.
+  // False for a TID that is no request the library sends.
+  static bool ResponseTo(uint32_t request, uint32_t* response, uint16_t* series) {
+    enum { SERIES_DIALOG = 1, SERIES_QUERY = 4 };
+    struct TRoute {
+      uint32_t request;
+      uint32_t response;
+      uint16_t series;
+    };
+    static const TRoute kRoutes[] = {
+#define QBNC_REQUEST(operation, record, requestTid, responseTid, flow) {requestTid, responseTid, SERIES_##flow},
+#include "userapi/QbncRequests.def"
+#undef QBNC_REQUEST
+        {0x4401, 0x4402, 0}, {0x4403, 0x4404, 0}, {0x4405, 0x4406, 0},
+        {0x4407, 0x4408, 0}, {0x4409, 0x440A, 0}, {0x440B, 0x440C, 0},
+    };
+    for (const TRoute& route : kRoutes) {
+      if (route.request != request) continue;
+      *response = route.response;
+      *series = route.series;
+      return true;
+    }
+    return false;
+  }
+
+  // A request before a login: its response says so, and nothing else
+  // happens. The order and the subscription get their records back, as
+  // their responses carry them.
+  void Refuse(CTestFront& front, const front::TPackage& package) {
+    if (package.tid == TID_REQ_SUB_MARKET_DATA) {
+      SubscribeMarketData(front, package, true);
+      return;
+    }
+    uint32_t response = 0;
+    uint16_t series = 0;
+    if (!ResponseTo(package.tid, &response, &series)) return;
+    std::string body = NotLoggedIn();
+    CQBNInputOrderField input;
+    if (package.tid == TID_REQ_ORDER_INSERT && Decode(package.body, &input)) body += Field(input);
+    uint32_t number = 0;
+    if (series == 1) number = ++m_nDialog;
+    if (series == 4) number = ++m_nQuery;
+    Reply(front, series, number, response, package.requestId, body);
+  }
+
+  static std::string NotLoggedIn() { return RspInfo(ERROR_NOT_LOGGED_IN, "not logged in"); }
 
   void Authenticate(CTestFront& front, const front::TPackage& package) {
     CQBNAuthenticationInfoField info;
@@ -181,7 +244,10 @@ class CDemoFront {
     CQBNReqUserLoginField request;
     if (!Decode(package.body, &request)) return;
     // The login tells how much the client has of the private topic: its
-    // notices number on from there.
+    // notices number on from there. A count of another trading day counts
+    // nothing here: the day's topic starts again from 1.
+    bool sameDay =
+        std::string(request.TradingDay, strnlen(request.TradingDay, sizeof(request.TradingDay))) == m_strTradingDay;
     m_nPrivate = -1;
     size_t at = 0;
     while (at + 4 <= package.body.size()) {
@@ -192,7 +258,7 @@ class CDemoFront {
         memset(&resume, 0, sizeof(resume));
         CQBNDisseminationField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&resume),
                                                           package.body.data() + at + 4, static_cast<int>(size));
-        if (resume.SequenceSeries == 2 && resume.SequenceNo >= 0) m_nPrivate = resume.SequenceNo;
+        if (resume.SequenceSeries == 2 && resume.SequenceNo >= 0) m_nPrivate = sameDay ? resume.SequenceNo : 0;
       }
       at += 4 + size;
     }
@@ -207,8 +273,18 @@ class CDemoFront {
     login.SessionID = ++m_nSessions;
     Text(login.MaxOrderRef, "1");
     bool refused = !m_strAuthCode.empty() && !m_bAuthenticated;
+    m_bLoggedIn = !refused;
     Dialog(front, TID_RSP_USER_LOGIN, package.requestId,
            RspInfo(refused ? 3 : 0, refused ? "not authenticated" : "") + Field(login));
+  }
+
+  // Always answered, logged in or not; the session is not logged in after
+  // it.
+  void Logout(CTestFront& front, const front::TPackage& package) {
+    CQBNUserLogoutField logout;
+    Decode(package.body, &logout);
+    m_bLoggedIn = false;
+    Dialog(front, TID_RSP_USER_LOGOUT, package.requestId, RspInfo(0, "") + Field(logout));
   }
 
   static bool Listed(const char* instrument) {
@@ -263,10 +339,10 @@ class CDemoFront {
   }
 
   // Each specific-instrument record of the request is answered in one
-  // response; those of listed instruments then get their market data
-  // outside any series, as fronts send it.
-  void SubscribeMarketData(CTestFront& front, const front::TPackage& package) {
-    std::string response = RspInfo(0, "");
+  // response; unless refused, those of listed instruments then get their
+  // market data outside any series, as fronts send it.
+  void SubscribeMarketData(CTestFront& front, const front::TPackage& package, bool refused = false) {
+    std::string response = refused ? NotLoggedIn() : RspInfo(0, "");
     std::vector<std::string> subscribed;
     size_t at = 0;
     while (at + 4 <= package.body.size()) {
@@ -278,7 +354,7 @@ class CDemoFront {
         CQBNSpecificInstrumentField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&instrument),
                                                               package.body.data() + at + 4, static_cast<int>(size));
         response += Field(instrument);
-        if (Listed(instrument.InstrumentID)) subscribed.push_back(instrument.InstrumentID);
+        if (!refused && Listed(instrument.InstrumentID)) subscribed.push_back(instrument.InstrumentID);
       }
       at += 4 + size;
     }
@@ -372,6 +448,7 @@ class CDemoFront {
   std::string m_strChallenge;
   int m_nConnection = 0;
   bool m_bAuthenticated = false;
+  bool m_bLoggedIn = false;
   uint32_t m_nDialog = 0;
   uint32_t m_nQuery = 0;
   long long m_nPrivate = -1;
