@@ -64,20 +64,8 @@ build_readme_program() {
   check_links_to_prefix "$out/app"
 }
 
-# The location in a program's "NAME listening on LOCATION" line, waited for
-# up to 10 s; fails without it.
-listening_location() {
-  local log=$1 name=$2 location
-  for _ in $(seq 100); do
-    location=$(sed -n "s/^$name listening on //p" "$log")
-    if [ -n "$location" ]; then
-      echo "$location"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=SCRIPTDIR/../demo/cutting_relay_run.sh
+. "$(dirname "$0")/../demo/cutting_relay_run.sh"
 
 case $step in
   install)
@@ -173,38 +161,7 @@ case $step in
     mkdir -p "$out/run"
     build_readme_program "$out" "$cxx" "$readme"
 
-    front=""
-    relay=""
-    stop_programs() {
-      local pid
-      for pid in $relay $front; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-      done
-    }
-    trap stop_programs EXIT
-    "$front_program" --seconds 60 >"$out/front.log" &
-    front=$!
-    front_location=$(listening_location "$out/front.log" "test front") || fail "the test front did not start"
-    "$relay_program" --seconds 60 "$front_location" >"$out/relay.log" &
-    relay=$!
-    location=$(listening_location "$out/relay.log" relay) || fail "the relay did not start"
-
-    echo "run against the relay at $location, in front of $front_location"
-    (cd "$out/run" && ../app "$location") || fail "the README's program failed across a lost session"
-
-    # The counts come when they end.
-    kill -TERM "$relay" "$front"
-    wait "$relay" || fail "the relay ended with status $?"
-    wait "$front" || fail "the test front ended with status $?"
-    relay=""
-    front=""
-    cat "$out/relay.log" "$out/front.log"
-    grep -qx 'relay cuts session 1 after the order notice' "$out/relay.log" || fail "the relay did not cut the first session"
-    sessions=$(sed -n 's/^relay stops after \([0-9]*\) session(s)$/\1/p' "$out/relay.log")
-    [ "$sessions" = 2 ] || fail "the program had ${sessions:-no} session(s) through the relay, not 2"
-    orders=$(sed -n 's/^test front stops after \([0-9]*\) order(s)$/\1/p' "$out/front.log")
-    [ "$orders" = 1 ] || fail "the test front counted ${orders:-no} order(s) for one run"
+    relay_run "$front_program" "$relay_program" "$out/run" ../app
     ;;
 
   tls-trust)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A client's run through the cutting relay in front of a fresh test front:
+# the relay cuts the first session right after the order notice, so the
+# client needs a second session to finish. Sourced by the tests that run a
+# program so; they define fail() first.
+#   relay_run FRONT RELAY DIR CLIENT [ARGS...]
+# runs CLIENT ARGS... LOCATION in DIR (its output in DIR/client.log), stops
+# both programs and checks that the relay cut one session of two and that
+# the front counted one order. The client must end with status 0.
+
+# The location in a program's "NAME listening on LOCATION" line, waited for
+# up to 10 s; fails without it.
+listening_location() {
+  local log=$1 name=$2 location
+  for _ in $(seq 100); do
+    location=$(sed -n "s/^$name listening on //p" "$log")
+    if [ -n "$location" ]; then
+      echo "$location"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+relay_front=""
+relay_relay=""
+relay_stop() {
+  local pid
+  for pid in $relay_relay $relay_front; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  relay_relay=""
+  relay_front=""
+}
+
+relay_run() {
+  local front_program=$1 relay_program=$2 dir=$3 front_location location sessions orders status=0
+  shift 3
+  trap relay_stop EXIT
+  "$front_program" --seconds 60 >"$dir/front.log" &
+  relay_front=$!
+  front_location=$(listening_location "$dir/front.log" "test front") || fail "the test front did not start"
+  "$relay_program" --seconds 60 "$front_location" >"$dir/relay.log" &
+  relay_relay=$!
+  location=$(listening_location "$dir/relay.log" relay) || fail "the relay did not start"
+
+  echo "run against the relay at $location, in front of $front_location"
+  (cd "$dir" && "$@" "$location") >"$dir/client.log" 2>&1 || status=$?
+  cat "$dir/client.log"
+  [ "$status" -eq 0 ] || fail "$1 ended with status $status across a lost session"
+
+  # The counts come when they end.
+  kill -TERM "$relay_relay" "$relay_front"
+  wait "$relay_relay" || fail "the relay ended with status $?"
+  wait "$relay_front" || fail "the test front ended with status $?"
+  relay_relay=""
+  relay_front=""
+  cat "$dir/relay.log" "$dir/front.log"
+  grep -qx 'relay cuts session 1 after the order notice' "$dir/relay.log" || fail "the relay did not cut the first session"
+  sessions=$(sed -n 's/^relay stops after \([0-9]*\) session(s)$/\1/p' "$dir/relay.log")
+  [ "$sessions" = 2 ] || fail "$1 had ${sessions:-no} session(s) through the relay, not 2"
+  orders=$(sed -n 's/^test front stops after \([0-9]*\) order(s)$/\1/p' "$dir/front.log")
+  [ "$orders" = 1 ] || fail "the test front counted ${orders:-no} order(s) for one run"
+}
