@@ -61,26 +61,26 @@ void Start(TSession& session) {
   ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot("OnFrontConnected")));
 }
 
-// Authenticates with the code and waits for the front's result, which must
-// be errorId.
+// Waits for the callback's answer to the request, which must carry errorId.
+void ExpectAnswer(TSession& session, const char* callback, int requestId, int errorId) {
+  ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot(callback), requestId));
+  std::vector<TSpiCall> calls = session.spi.Calls();
+  const TSpiCall* result = Reply(calls, callback, requestId);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->errorId, errorId) << result->errorMsg;
+}
+
+// Authenticates with the code; the front's result must be errorId.
 void Authenticate(TSession& session, const char* code, int requestId, int errorId) {
   CQuarnQbncReqAuthenticateField request = demosession::AuthenticateRequest("demofront", code);
   ASSERT_EQ(session.api->ReqAuthenticate(&request, requestId), 0);
-  ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot("OnRspAuthenticate"), requestId));
-  std::vector<TSpiCall> calls = session.spi.Calls();
-  const TSpiCall* result = Reply(calls, "OnRspAuthenticate", requestId);
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->errorId, errorId) << result->errorMsg;
+  ExpectAnswer(session, "OnRspAuthenticate", requestId, errorId);
 }
 
 void LogIn(TSession& session, int requestId, int errorId) {
   CQuarnQbncReqUserLoginField request = demosession::LoginRequest();
   ASSERT_EQ(session.api->ReqUserLogin(&request, requestId), 0);
-  ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot("OnRspUserLogin"), requestId));
-  std::vector<TSpiCall> calls = session.spi.Calls();
-  const TSpiCall* result = Reply(calls, "OnRspUserLogin", requestId);
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->errorId, errorId) << result->errorMsg;
+  ExpectAnswer(session, "OnRspUserLogin", requestId, errorId);
 }
 
 CQuarnQbncUserLogoutField LogoutRequest() {
