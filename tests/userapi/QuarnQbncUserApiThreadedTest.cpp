@@ -124,23 +124,27 @@ TEST_F(ApiEngineThreaded, ReleaseWithoutInitAndFromInsideACallback) {
   f.Release();
 
   // Released from its own thread: the teardown finishes once the callback
-  // has returned.
+  // has returned. The test waits for that end in Join, entered before the
+  // release, so that no thread of the object still runs when the process
+  // ends.
   class CReleasingSpi : public CRecordingSpi {
    public:
     CQuarnQbncUserApi* api = nullptr;
     void OnFrontConnected() override {
       Record("OnFrontConnected");
+      EXPECT_TRUE(PollUntil([&] { return Impl(api)->GetJoinWaiters() >= 1; }));
       api->Release();
     }
   };
-  // Static: the teardown thread may still run when the test ends, and must
-  // not find another test's objects where this one stood.
-  static CReleasingSpi releasing;
+  CReleasingSpi releasing;
   CQuarnQbncUserApi* api = f.Create(&releasing);
   releasing.api = api;
-  api->Init();
-  ASSERT_TRUE(releasing.WaitFor("OnFrontConnected"));
   f.api = nullptr;
+  api->Init();
+  std::vector<int> results;
+  ASSERT_TRUE(JoinWhileReleased(1, [api] { return api->Join(); }, nullptr, nullptr, &results));
+  EXPECT_EQ(results, std::vector<int>{1});
+  EXPECT_TRUE(releasing.WaitFor("OnFrontConnected"));
   EXPECT_TRUE(f.front.WaitForClose());
 }
 
