@@ -413,12 +413,8 @@ TEST(APISessionFactoryThreaded, FrontThatDropsAtOnceIsConnectedOnceAPassInterval
   rig.factory->Start();
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.reasons.empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(6000));
-  std::vector<CDroppingFront::Clock::time_point> accepted = front.Accepted();
-  ASSERT_GE(accepted.size(), 1u);
-  EXPECT_LE(accepted.size(), 2u);
-  if (accepted.size() == 2) {
-    EXPECT_GE(MsBetween(accepted[0], accepted[1]), 4800);
-  }
+  EXPECT_GE(front.Accepted().size(), 1u);
+  EXPECT_TRUE(front.ConnectedOnceAPassInterval());
   rig.factory->Stop();
 }
 

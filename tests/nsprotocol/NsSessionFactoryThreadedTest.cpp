@@ -567,12 +567,8 @@ TEST(NsSessionFactoryThreaded, FrontThatDropsAtOnceIsConnectedOnceAPassInterval)
   rig.factory->Start();
   ASSERT_TRUE(rig.record.WaitFor([](TNsRecord& r) { return !r.connected.empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(6000));
-  std::vector<CDroppingFront::Clock::time_point> accepted = front.Accepted();
   rig.factory->Stop();
-  EXPECT_LE(accepted.size(), 2u);
-  if (accepted.size() == 2) {
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(accepted[1] - accepted[0]).count(), 4800);
-  }
+  EXPECT_TRUE(front.ConnectedOnceAPassInterval());
 }
 
 // A name server that accepts and drops at once: its passes are paced on
@@ -585,12 +581,8 @@ TEST(NsSessionFactoryThreaded, NameServerThatDropsAtOnceIsConnectedOnceAPassInte
   rig.factory->Start();
   ASSERT_TRUE(PollUntil([&] { return !nameServer.Accepted().empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(6000));
-  std::vector<CDroppingFront::Clock::time_point> accepted = nameServer.Accepted();
   rig.factory->Stop();
-  EXPECT_LE(accepted.size(), 2u);
-  if (accepted.size() == 2) {
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(accepted[1] - accepted[0]).count(), 4800);
-  }
+  EXPECT_TRUE(nameServer.ConnectedOnceAPassInterval());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #ifndef QBNC_TESTS_SUPPORT_DROPPINGFRONT_H
 #define QBNC_TESTS_SUPPORT_DROPPINGFRONT_H
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,18 @@ class CDroppingFront {
   std::vector<Clock::time_point> Accepted() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_accepted;
+  }
+  // For a watch shorter than two pass intervals (5 s): at most two
+  // connections, and two only a pass interval apart (less a margin for the
+  // timer's clock).
+  ::testing::AssertionResult ConnectedOnceAPassInterval() {
+    std::vector<Clock::time_point> accepted = Accepted();
+    if (accepted.size() > 2) return ::testing::AssertionFailure() << accepted.size() << " connections";
+    if (accepted.size() == 2) {
+      long long gap = std::chrono::duration_cast<std::chrono::milliseconds>(accepted[1] - accepted[0]).count();
+      if (gap < 4800) return ::testing::AssertionFailure() << "two connections " << gap << " ms apart";
+    }
+    return ::testing::AssertionSuccess();
   }
 
  private:
