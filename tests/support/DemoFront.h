@@ -75,20 +75,35 @@ class CDemoFront {
   // The first record of the type in a package body; false when it has none.
   template <class TField>
   static bool Decode(const std::string& body, TField* record) {
-    memset(record, 0, sizeof(*record));
+    std::vector<TField> records = DecodeAll<TField>(body);
+    if (records.empty()) {
+      memset(record, 0, sizeof(*record));
+      return false;
+    }
+    *record = records.front();
+    return true;
+  }
+
+  // Every record of the type in a package body, in order, up to the first
+  // field whose length runs past the body.
+  template <class TField>
+  static std::vector<TField> DecodeAll(const std::string& body) {
+    std::vector<TField> records;
     size_t at = 0;
     while (at + 4 <= body.size()) {
       unsigned id = front::Get16(body, at);
       size_t size = front::Get16(body, at + 2);
-      if (at + 4 + size > body.size()) return false;
+      if (at + 4 + size > body.size()) break;
       if (id == TField::m_Describe.FieldID) {
-        TField::m_Describe.StreamToStruct(reinterpret_cast<char*>(record), body.data() + at + 4,
+        TField record;
+        memset(&record, 0, sizeof(record));
+        TField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&record), body.data() + at + 4,
                                           static_cast<int>(size));
-        return true;
+        records.push_back(record);
       }
       at += 4 + size;
     }
-    return false;
+    return records;
   }
 
   static std::string RspInfo(int errorId, const char* message) {
@@ -249,18 +264,8 @@ class CDemoFront {
     bool sameDay =
         std::string(request.TradingDay, strnlen(request.TradingDay, sizeof(request.TradingDay))) == m_strTradingDay;
     m_nPrivate = -1;
-    size_t at = 0;
-    while (at + 4 <= package.body.size()) {
-      size_t size = front::Get16(package.body, at + 2);
-      if (at + 4 + size > package.body.size()) break;
-      if (front::Get16(package.body, at) == CQBNDisseminationField::m_Describe.FieldID) {
-        CQBNDisseminationField resume;
-        memset(&resume, 0, sizeof(resume));
-        CQBNDisseminationField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&resume),
-                                                          package.body.data() + at + 4, static_cast<int>(size));
-        if (resume.SequenceSeries == 2 && resume.SequenceNo >= 0) m_nPrivate = sameDay ? resume.SequenceNo : 0;
-      }
-      at += 4 + size;
+    for (const CQBNDisseminationField& resume : DecodeAll<CQBNDisseminationField>(package.body)) {
+      if (resume.SequenceSeries == 2 && resume.SequenceNo >= 0) m_nPrivate = sameDay ? resume.SequenceNo : 0;
     }
     CQBNRspUserLoginField login;
     memset(&login, 0, sizeof(login));
@@ -344,19 +349,9 @@ class CDemoFront {
   void SubscribeMarketData(CTestFront& front, const front::TPackage& package, bool refused = false) {
     std::string response = refused ? NotLoggedIn() : RspInfo(0, "");
     std::vector<std::string> subscribed;
-    size_t at = 0;
-    while (at + 4 <= package.body.size()) {
-      size_t size = front::Get16(package.body, at + 2);
-      if (at + 4 + size > package.body.size()) break;
-      if (front::Get16(package.body, at) == CQBNSpecificInstrumentField::m_Describe.FieldID) {
-        CQBNSpecificInstrumentField instrument;
-        memset(&instrument, 0, sizeof(instrument));
-        CQBNSpecificInstrumentField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&instrument),
-                                                              package.body.data() + at + 4, static_cast<int>(size));
-        response += Field(instrument);
-        if (!refused && Listed(instrument.InstrumentID)) subscribed.push_back(instrument.InstrumentID);
-      }
-      at += 4 + size;
+    for (CQBNSpecificInstrumentField& instrument : DecodeAll<CQBNSpecificInstrumentField>(package.body)) {
+      response += Field(instrument);
+      if (!refused && Listed(instrument.InstrumentID)) subscribed.push_back(instrument.InstrumentID);
     }
     Reply(front, 0, 0, TID_RSP_SUB_MARKET_DATA, package.requestId, response);
     for (const std::string& instrument : subscribed) SendMarketData(front, instrument.c_str());

@@ -102,17 +102,8 @@ void LastLogin(CDemoFront& front, std::string* tradingDay, long long* resume) {
     ASSERT_TRUE(CDemoFront::Decode(package.body, &login));
     *tradingDay = std::string(login.TradingDay, strnlen(login.TradingDay, sizeof(login.TradingDay)));
     *resume = -2;
-    for (size_t at = 0; at + 4 <= package.body.size();) {
-      size_t size = front::Get16(package.body, at + 2);
-      if (at + 4 + size > package.body.size()) break;
-      if (front::Get16(package.body, at) == CQBNDisseminationField::m_Describe.FieldID) {
-        CQBNDisseminationField point;
-        memset(&point, 0, sizeof(point));
-        CQBNDisseminationField::m_Describe.StreamToStruct(reinterpret_cast<char*>(&point), package.body.data() + at + 4,
-                                                          static_cast<int>(size));
-        if (point.SequenceSeries == 2) *resume = point.SequenceNo;
-      }
-      at += 4 + size;
+    for (const CQBNDisseminationField& point : CDemoFront::DecodeAll<CQBNDisseminationField>(package.body)) {
+      if (point.SequenceSeries == 2) *resume = point.SequenceNo;
     }
   }
 }
