@@ -1,20 +1,24 @@
-// A test front that answers like a small front server: client
-// authentication with a 128-character challenge (the answer checked with
-// OpenSSL), login with a trading day and a session id, logout, the
-// instrument query with a couple of instruments, order insertion with its
-// response and an order notice, and market-data subscriptions: each
-// instrument it lists is answered with a whole depth record and two
-// incremental updates. Before a login every other request is refused with
-// ErrorID 4 "not logged in". Responses of the dialog and query series are
-// numbered from 1 in every session; the private topic numbers on from the
-// count the login brings, or from 1 when that count is of another trading
-// day. Used by the demo's front executable and the sample session tests.
+// A test front that answers like a small front server, for many sessions
+// at once, each with its own state: client authentication with a
+// 128-character challenge (the answer checked with OpenSSL), login with a
+// trading day and a session id, logout, the instrument query, order
+// insertion (a response and an order notice), the order query, the order
+// action (cancelling), and the market-data subscriptions: each instrument
+// it lists is answered with a whole depth record and two incremental
+// updates. Every other request gets its response with an error saying the
+// front does not serve it; before a login every request but
+// authentication, login and logout is refused with ErrorID 4 "not logged
+// in". Responses of the dialog and query series are numbered from 1 in
+// every session. Each user's order notices of the trading day are kept for
+// the front's whole run and resumed on the private topic as each login
+// asks. Used by the demo's front executable and the session tests.
 #ifndef QBNC_TESTS_SUPPORT_DEMOFRONT_H
 #define QBNC_TESTS_SUPPORT_DEMOFRONT_H
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -22,7 +26,7 @@
 
 #include "qbndata/QbnData.h"
 #include "support/AuthAnswer.h"
-#include "support/TestFront.h"
+#include "support/SessionFront.h"
 
 class CDemoFront {
  public:
@@ -35,28 +39,53 @@ class CDemoFront {
     TID_RSP_AUTHENTICATE = 0x3011,
     TID_REQ_ORDER_INSERT = 0x4000,
     TID_RSP_ORDER_INSERT = 0x4001,
+    TID_REQ_ORDER_ACTION = 0x4006,
+    TID_RSP_ORDER_ACTION = 0x4007,
     TID_REQ_SUB_MARKET_DATA = 0x4401,
-    TID_RSP_SUB_MARKET_DATA = 0x4402,
+    TID_REQ_UNSUB_MARKET_DATA = 0x4403,
+    TID_REQ_SUB_MARKET_DATA_BY_EXCHANGE = 0x4405,
+    TID_REQ_UNSUB_MARKET_DATA_BY_EXCHANGE = 0x4407,
+    TID_REQ_SUB_FOR_QUOTE_RSP = 0x4409,
+    TID_REQ_UNSUB_FOR_QUOTE_RSP = 0x440B,
+    TID_REQ_QRY_ORDER = 0x8000,
+    TID_RSP_QRY_ORDER = 0x8001,
     TID_REQ_QRY_INSTRUMENT = 0x802E,
     TID_RSP_QRY_INSTRUMENT = 0x802F,
     TID_RTN_ORDER = 0xF001,
     TID_RTN_DEPTH_MARKET_DATA = 0xF101,
+    TID_INTL_RTN_DISSEMINATION = 0xF102,
     TID_INTL_RTN_DEPTH_MARKET_DATA = 0xF103
   };
   // Depth packages sent for every listed instrument subscribed: one whole
   // record, then two updates.
   enum { DEPTH_PACKAGES_PER_INSTRUMENT = 3 };
-  // The ErrorID of a request refused because the session has not logged in.
-  enum { ERROR_NOT_LOGGED_IN = 4 };
+  // The ErrorIDs it answers with.
+  enum {
+    ERROR_NOT_AUTHENTICATED = 3,
+    ERROR_NOT_LOGGED_IN = 4,
+    ERROR_INSTRUMENT_NOT_FOUND = 16,
+    ERROR_EXCHANGE_NOT_FOUND = 17,
+    ERROR_ORDER_NOT_FOUND = 25,
+    ERROR_ORDER_NOT_CANCELLABLE = 26,
+    ERROR_AUTHENTICATION_FAILED = 63,
+    ERROR_NOT_SERVED = 90
+  };
+  enum { FRONT_ID = 1 };
 
   // authCode empty: logins need no authentication, and any authentication
-  // succeeds.
-  explicit CDemoFront(const std::string& authCode = "QBNCDEMOAUTHCODE", const std::string& tradingDay = "20261215")
-      : m_strAuthCode(authCode), m_strTradingDay(tradingDay), m_random(std::random_device()()) {
-    m_front.SetPackageHandler([this](CTestFront& front, const front::TPackage& package) { Handle(front, package); });
+  // succeeds. port 0: one the system chooses. record: keep every package
+  // received, for the tests (the executable keeps none).
+  explicit CDemoFront(const std::string& authCode = "QBNCDEMOAUTHCODE", const std::string& tradingDay = "20261215",
+                      int port = 0, bool record = true)
+      : m_strAuthCode(authCode), m_strTradingDay(tradingDay), m_random(std::random_device()()), m_front(port, record) {
+    m_front.SetPackageHandler([this](int connection, const front::TPackage& package) { Handle(connection, package); });
+    m_front.SetClosedHandler([this](int connection) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_sessions.erase(connection);
+    });
   }
 
-  CTestFront& Front() { return m_front; }
+  CSessionFront& Front() { return m_front; }
   std::string Location() const { return m_front.Location(); }
   int GetPort() const { return m_front.GetPort(); }
   // Order inserts answered so far, counting the one being answered.
@@ -136,50 +165,112 @@ class CDemoFront {
     }
   }
 
-  void Reply(CTestFront& front, uint16_t series, uint32_t number, uint32_t tid, uint32_t requestId,
-             const std::string& body) {
+  // A session: one connection's state.
+  struct TSession {
+    uint32_t dialog = 0;  // the last numbers of series 1 and 4
+    uint32_t query = 0;
+    std::string challenge;
+    bool authenticated = false;
+    bool loggedIn = false;
+    std::string user;  // broker and user of the login
+    int sessionId = 0;
+    bool privateTopic = false;  // the login asked for the private topic
+  };
+
+  // What the front keeps of a user for its whole run: the orders of the
+  // day as they stand, and the private topic, whose notice n is
+  // notices[n - 1].
+  struct TUser {
+    std::vector<CQBNOrderField> orders;
+    std::vector<std::string> notices;
+  };
+
+  // A frame's content holds 4096 bytes: the compression header and the
+  // package header leave this much for a body.
+  enum { MAX_BODY = 4096 - 2 - 20 };
+
+  void Reply(int connection, uint16_t series, uint32_t number, uint32_t tid, uint32_t requestId,
+             const std::string& body, uint8_t chain = 'L') {
     front::TPackage package;
     package.series = series;
     package.number = number;
     package.tid = tid;
     package.requestId = requestId;
+    package.chain = chain;
     package.body = body;
-    front.SendPackage(package);
+    m_front.SendPackage(connection, package);
   }
 
-  void Dialog(CTestFront& front, uint32_t tid, uint32_t requestId, const std::string& body) {
-    Reply(front, 1, ++m_nDialog, tid, requestId, body);
+  // The next number of the series of a response, 0 outside any series.
+  static uint32_t Next(TSession& session, uint16_t series) {
+    if (series == 1) return ++session.dialog;
+    if (series == 4) return ++session.query;
+    return 0;
   }
 
-  void Handle(CTestFront& front, const front::TPackage& package) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    // Every connection is a new session: its dialog and query responses are
-    // numbered from 1 again.
-    int connection = front.Accepted();
-    if (connection != m_nConnection) {
-      m_nConnection = connection;
-      m_nDialog = 0;
-      m_nQuery = 0;
-      m_nPrivate = -1;
-      m_bAuthenticated = false;
-      m_bLoggedIn = false;
-      m_strChallenge.clear();
+  // A response of any number of records: each package carries the
+  // information and as many records as fit, chained to the next; no record
+  // still gives one package.
+  void Respond(int connection, TSession& session, uint16_t series, uint32_t tid, uint32_t requestId,
+               const std::string& info, const std::vector<std::string>& records) {
+    std::string body = info;
+    size_t inBody = 0;
+    for (const std::string& record : records) {
+      if (inBody > 0 && body.size() + record.size() > MAX_BODY) {
+        Reply(connection, series, Next(session, series), tid, requestId, body, 'C');
+        body = info;
+        inBody = 0;
+      }
+      body += record;
+      inBody++;
     }
+    Reply(connection, series, Next(session, series), tid, requestId, body);
+  }
+
+  void Dialog(int connection, TSession& session, uint32_t tid, uint32_t requestId, const std::string& body) {
+    Reply(connection, 1, Next(session, 1), tid, requestId, body);
+  }
+
+  static std::string Trimmed(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+  template <size_t N>
+  static std::string Trimmed(const char (&text)[N]) {
+    return Trimmed(text, N);
+  }
+
+  void Handle(int connection, const front::TPackage& package) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    TSession& session = m_sessions[connection];
+    uint32_t response = 0;
+    uint16_t series = 0;
+    // Nothing the library sends as a request: a notice of its own (the
+    // multicast channel ready, say), which fronts take without an answer.
+    if (!ResponseTo(package.tid, &response, &series)) return;
     // Before a login only the session's own requests are served.
     bool sessionRequest =
         package.tid == TID_REQ_AUTHENTICATE || package.tid == TID_REQ_USER_LOGIN || package.tid == TID_REQ_USER_LOGOUT;
-    if (!sessionRequest && !m_bLoggedIn) {
-      Refuse(front, package);
+    if (!sessionRequest && !session.loggedIn) {
+      Refuse(connection, session, package, response, series);
       return;
     }
     switch (package.tid) {
-      case TID_REQ_AUTHENTICATE: Authenticate(front, package); break;
-      case TID_REQ_USER_LOGIN: Login(front, package); break;
-      case TID_REQ_USER_LOGOUT: Logout(front, package); break;
-      case TID_REQ_QRY_INSTRUMENT: QueryInstruments(front, package); break;
-      case TID_REQ_ORDER_INSERT: InsertOrder(front, package); break;
-      case TID_REQ_SUB_MARKET_DATA: SubscribeMarketData(front, package); break;
-      default: break;
+      case TID_REQ_AUTHENTICATE: Authenticate(connection, session, package); break;
+      case TID_REQ_USER_LOGIN: Login(connection, session, package); break;
+      case TID_REQ_USER_LOGOUT: Logout(connection, session, package); break;
+      case TID_REQ_QRY_INSTRUMENT: QueryInstruments(connection, session, package); break;
+      case TID_REQ_QRY_ORDER: QueryOrders(connection, session, package); break;
+      case TID_REQ_ORDER_INSERT: InsertOrder(connection, session, package); break;
+      case TID_REQ_ORDER_ACTION: ActOnOrder(connection, session, package); break;
+      case TID_REQ_SUB_MARKET_DATA:
+      case TID_REQ_UNSUB_MARKET_DATA:
+      case TID_REQ_SUB_MARKET_DATA_BY_EXCHANGE:
+      case TID_REQ_UNSUB_MARKET_DATA_BY_EXCHANGE:
+      case TID_REQ_SUB_FOR_QUOTE_RSP:
+      case TID_REQ_UNSUB_FOR_QUOTE_RSP: Subscribe(connection, package, response, nullptr); break;
+      default:
+        // Answered all the same, so that no application waits for ever.
+        Respond(connection, session, series, response, package.requestId,
+                RspInfo(ERROR_NOT_SERVED, "not served by the test front"), {});
+        break;
     }
   }
 
@@ -197,6 +288,8 @@ class CDemoFront {
 #define QBNC_REQUEST(operation, record, requestTid, responseTid, flow) {requestTid, responseTid, SERIES_##flow},
 #include "userapi/QbncRequests.def"
 #undef QBNC_REQUEST
+        // Sent at once, outside the request table.
+        {TID_REQ_USER_LOGIN, TID_RSP_USER_LOGIN, SERIES_DIALOG}, {TID_REQ_AUTHENTICATE, TID_RSP_AUTHENTICATE, SERIES_DIALOG},
         {0x4401, 0x4402, 0}, {0x4403, 0x4404, 0}, {0x4405, 0x4406, 0},
         {0x4407, 0x4408, 0}, {0x4409, 0x440A, 0}, {0x440B, 0x440C, 0},
     };
@@ -210,62 +303,53 @@ class CDemoFront {
   }
 
   // A request before a login: its response says so, and nothing else
-  // happens. The order and the subscription get their records back, as
+  // happens. The order and the subscriptions get their records back, as
   // their responses carry them.
-  void Refuse(CTestFront& front, const front::TPackage& package) {
-    if (package.tid == TID_REQ_SUB_MARKET_DATA) {
-      SubscribeMarketData(front, package, true);
+  void Refuse(int connection, TSession& session, const front::TPackage& package, uint32_t response,
+              uint16_t series) {
+    if (series == 0) {
+      Subscribe(connection, package, response, "not logged in");
       return;
     }
-    uint32_t response = 0;
-    uint16_t series = 0;
-    if (!ResponseTo(package.tid, &response, &series)) return;
-    std::string body = NotLoggedIn();
+    std::vector<std::string> records;
     CQBNInputOrderField input;
-    if (package.tid == TID_REQ_ORDER_INSERT && Decode(package.body, &input)) body += Field(input);
-    uint32_t number = 0;
-    if (series == 1) number = ++m_nDialog;
-    if (series == 4) number = ++m_nQuery;
-    Reply(front, series, number, response, package.requestId, body);
+    if (package.tid == TID_REQ_ORDER_INSERT && Decode(package.body, &input)) records.push_back(Field(input));
+    Respond(connection, session, series, response, package.requestId, NotLoggedIn(), records);
   }
 
   static std::string NotLoggedIn() { return RspInfo(ERROR_NOT_LOGGED_IN, "not logged in"); }
 
-  void Authenticate(CTestFront& front, const front::TPackage& package) {
+  void Authenticate(int connection, TSession& session, const front::TPackage& package) {
     CQBNAuthenticationInfoField info;
     if (!Decode(package.body, &info)) return;
     if (info.AuthInfo[0] == '\0') {
       static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-      m_strChallenge.clear();
-      for (int i = 0; i < 128; i++) m_strChallenge += kLetters[m_random() % 62];
-      Text(info.AuthInfo, m_strChallenge.c_str());
+      session.challenge.clear();
+      for (int i = 0; i < 128; i++) session.challenge += kLetters[m_random() % 62];
+      Text(info.AuthInfo, session.challenge.c_str());
       info.IsResult = 0;
-      Dialog(front, TID_RSP_AUTHENTICATE, package.requestId, RspInfo(0, "") + Field(info));
+      Dialog(connection, session, TID_RSP_AUTHENTICATE, package.requestId, RspInfo(0, "") + Field(info));
       return;
     }
     // Without a code of its own the front takes any answer to its challenge.
-    bool right = !m_strChallenge.empty() &&
-                 (m_strAuthCode.empty() || std::string(info.AuthInfo, strnlen(info.AuthInfo, sizeof(info.AuthInfo))) ==
-                                               ExpectedAuthAnswer(m_strAuthCode, m_strChallenge));
-    m_bAuthenticated = right;
-    m_strChallenge.clear();
+    bool right = !session.challenge.empty() &&
+                 (m_strAuthCode.empty() || Trimmed(info.AuthInfo) == ExpectedAuthAnswer(m_strAuthCode, session.challenge));
+    session.authenticated = right;
+    session.challenge.clear();
     info.AuthInfo[0] = '\0';
     info.IsResult = 1;
-    Dialog(front, TID_RSP_AUTHENTICATE, package.requestId,
-           RspInfo(right ? 0 : 63, right ? "" : "authentication failed") + Field(info));
+    Dialog(connection, session, TID_RSP_AUTHENTICATE, package.requestId,
+           RspInfo(right ? 0 : ERROR_AUTHENTICATION_FAILED, right ? "" : "authentication failed") + Field(info));
   }
 
-  void Login(CTestFront& front, const front::TPackage& package) {
+  void Login(int connection, TSession& session, const front::TPackage& package) {
     CQBNReqUserLoginField request;
     if (!Decode(package.body, &request)) return;
-    // The login tells how much the client has of the private topic: its
-    // notices number on from there. A count of another trading day counts
-    // nothing here: the day's topic starts again from 1.
-    bool sameDay =
-        std::string(request.TradingDay, strnlen(request.TradingDay, sizeof(request.TradingDay))) == m_strTradingDay;
-    m_nPrivate = -1;
-    for (const CQBNDisseminationField& resume : DecodeAll<CQBNDisseminationField>(package.body)) {
-      if (resume.SequenceSeries == 2 && resume.SequenceNo >= 0) m_nPrivate = sameDay ? resume.SequenceNo : 0;
+    // How much of the private topic the client has: -2 when it does not
+    // ask for the topic.
+    long long resume = -2;
+    for (const CQBNDisseminationField& point : DecodeAll<CQBNDisseminationField>(package.body)) {
+      if (point.SequenceSeries == 2) resume = point.SequenceNo;
     }
     CQBNRspUserLoginField login;
     memset(&login, 0, sizeof(login));
@@ -274,39 +358,73 @@ class CDemoFront {
     memcpy(login.BrokerID, request.BrokerID, sizeof(login.BrokerID));
     memcpy(login.UserID, request.UserID, sizeof(login.UserID));
     Text(login.SystemName, "QBNC test front");
-    login.FrontID = 1;
+    login.FrontID = FRONT_ID;
     login.SessionID = ++m_nSessions;
     Text(login.MaxOrderRef, "1");
-    bool refused = !m_strAuthCode.empty() && !m_bAuthenticated;
-    m_bLoggedIn = !refused;
-    Dialog(front, TID_RSP_USER_LOGIN, package.requestId,
-           RspInfo(refused ? 3 : 0, refused ? "not authenticated" : "") + Field(login));
+    bool refused = !m_strAuthCode.empty() && !session.authenticated;
+    session.loggedIn = !refused;
+    session.sessionId = login.SessionID;
+    session.user = Trimmed(request.BrokerID) + "/" + Trimmed(request.UserID);
+    session.privateTopic = !refused && resume != -2;
+    Dialog(connection, session, TID_RSP_USER_LOGIN, package.requestId,
+           RspInfo(refused ? ERROR_NOT_AUTHENTICATED : 0, refused ? "not authenticated" : "") + Field(login));
+    if (session.privateTopic) ResumePrivateTopic(connection, session, resume, Trimmed(request.TradingDay) == m_strTradingDay);
+  }
+
+  // After the login's response: the notices the client does not have, as
+  // its resume point asks. A count of another trading day counts nothing
+  // of this one. Where the client's count is not where the replay starts,
+  // the dissemination notice first sets it there, so that the replay, or
+  // the next new notice, follows it without a gap.
+  void ResumePrivateTopic(int connection, TSession& session, long long resume, bool sameDay) {
+    const std::vector<std::string>& notices = m_users[session.user].notices;
+    long long held = static_cast<long long>(notices.size());
+    long long from;
+    if (resume < 0) {
+      from = held;  // only what is new
+    } else if (!sameDay) {
+      from = 0;
+    } else {
+      from = resume < held ? resume : held;
+    }
+    if (!(sameDay && resume > 0 && resume <= held)) {
+      CQBNDisseminationField point;
+      memset(&point, 0, sizeof(point));
+      point.SequenceSeries = 2;
+      point.SequenceNo = static_cast<int>(from);
+      Reply(connection, 0, 0, TID_INTL_RTN_DISSEMINATION, 0, Field(point));
+    }
+    for (long long n = from; n < held; n++) {
+      Reply(connection, 2, static_cast<uint32_t>(n + 1), TID_RTN_ORDER, 0, notices[static_cast<size_t>(n)]);
+    }
   }
 
   // Always answered, logged in or not; the session is not logged in after
   // it.
-  void Logout(CTestFront& front, const front::TPackage& package) {
+  void Logout(int connection, TSession& session, const front::TPackage& package) {
     CQBNUserLogoutField logout;
     Decode(package.body, &logout);
-    m_bLoggedIn = false;
-    Dialog(front, TID_RSP_USER_LOGOUT, package.requestId, RspInfo(0, "") + Field(logout));
+    session.loggedIn = false;
+    session.privateTopic = false;
+    Dialog(connection, session, TID_RSP_USER_LOGOUT, package.requestId, RspInfo(0, "") + Field(logout));
   }
 
-  static bool Listed(const char* instrument) {
+  static bool Listed(const char* instrument, const char* exchange) {
+    if (exchange[0] != '\0' && strcmp(exchange, kExchange) != 0) return false;
     for (const char* id : kInstruments) {
       if (strcmp(id, instrument) == 0) return true;
     }
     return false;
   }
 
-  void QueryInstruments(CTestFront& front, const front::TPackage& package) {
-    std::string body = RspInfo(0, "");
+  void QueryInstruments(int connection, TSession& session, const front::TPackage& package) {
+    std::vector<std::string> records;
     const char* const* kIds = kInstruments;
     for (int i = 0; i < 2; i++) {
       CQBNInstrumentField instrument;
       memset(&instrument, 0, sizeof(instrument));
       Text(instrument.InstrumentID, kIds[i]);
-      Text(instrument.ExchangeID, "QBEX");
+      Text(instrument.ExchangeID, kExchange);
       Text(instrument.InstrumentName, kIds[i]);
       Text(instrument.ExchangeInstID, kIds[i]);
       Text(instrument.ProductID, "qb");
@@ -316,51 +434,172 @@ class CDemoFront {
       instrument.VolumeMultiple = 10;
       instrument.PriceTick = 0.5;
       instrument.IsTrading = 1;
-      body += Field(instrument);
+      records.push_back(Field(instrument));
     }
-    Reply(front, 4, ++m_nQuery, TID_RSP_QRY_INSTRUMENT, package.requestId, body);
+    Respond(connection, session, 4, TID_RSP_QRY_INSTRUMENT, package.requestId, RspInfo(0, ""), records);
   }
 
-  void InsertOrder(CTestFront& front, const front::TPackage& package) {
+  // A text of a query narrows it when it is not empty.
+  template <size_t N>
+  static bool Narrows(const char (&wanted)[N], const char (&have)[N]) {
+    return wanted[0] != '\0' && strncmp(wanted, have, N) != 0;
+  }
+
+  // The user's orders of the day that the query names, as they stand.
+  void QueryOrders(int connection, TSession& session, const front::TPackage& package) {
+    CQBNQryOrderField query;
+    Decode(package.body, &query);
+    std::vector<std::string> records;
+    for (CQBNOrderField& order : m_users[session.user].orders) {
+      if (Narrows(query.BrokerID, order.BrokerID) || Narrows(query.InvestorID, order.InvestorID) ||
+          Narrows(query.InstrumentID, order.InstrumentID) || Narrows(query.ExchangeID, order.ExchangeID) ||
+          Narrows(query.OrderSysID, order.OrderSysID)) {
+        continue;
+      }
+      records.push_back(Field(order));
+    }
+    Respond(connection, session, 4, TID_RSP_QRY_ORDER, package.requestId, RspInfo(0, ""), records);
+  }
+
+  void InsertOrder(int connection, TSession& session, const front::TPackage& package) {
     CQBNInputOrderField input;
     if (!Decode(package.body, &input)) return;
     // Counted before the replies go out: a client that has seen them must
     // find the count.
     m_nOrders++;
-    Dialog(front, TID_RSP_ORDER_INSERT, package.requestId, RspInfo(0, "") + Field(input));
+    Dialog(connection, session, TID_RSP_ORDER_INSERT, package.requestId, RspInfo(0, "") + Field(input));
     CQBNOrderField order;
     memset(&order, 0, sizeof(order));
     CopyByName(&order, &input);
+    // A front knows an order by the session that sent it and its
+    // reference, or by its system id.
+    order.FrontID = FRONT_ID;
+    order.SessionID = session.sessionId;
     snprintf(order.OrderSysID, sizeof(order.OrderSysID), "%12d", ++m_nOrderSysID);
+    Text(order.TradingDay, m_strTradingDay.c_str());
+    Text(order.InsertDate, m_strTradingDay.c_str());
+    Text(order.InsertTime, "09:30:00");
+    order.VolumeTotal = order.VolumeTotalOriginal;
     order.OrderStatus = '3';  // not traded, queueing
     Text(order.StatusMsg, "accepted");
-    // On the private topic when the client has subscribed it, else outside
-    // any series.
-    if (m_nPrivate >= 0) {
-      Reply(front, 2, static_cast<uint32_t>(++m_nPrivate), TID_RTN_ORDER, 0, Field(order));
-    } else {
-      Reply(front, 0, 0, TID_RTN_ORDER, 0, Field(order));
-    }
+    m_users[session.user].orders.push_back(order);
+    Notify(connection, session, order);
   }
 
-  // Each specific-instrument record of the request is answered in one
-  // response; unless refused, those of listed instruments then get their
-  // market data outside any series, as fronts send it.
-  void SubscribeMarketData(CTestFront& front, const front::TPackage& package, bool refused = false) {
-    std::string response = refused ? NotLoggedIn() : RspInfo(0, "");
-    std::vector<std::string> subscribed;
-    for (CQBNSpecificInstrumentField& instrument : DecodeAll<CQBNSpecificInstrumentField>(package.body)) {
-      response += Field(instrument);
-      if (!refused && Listed(instrument.InstrumentID)) subscribed.push_back(instrument.InstrumentID);
+  // Cancels one of the user's orders, named by its system id (and
+  // exchange), or by its reference and the session that sent it (this one
+  // when the action names none).
+  void ActOnOrder(int connection, TSession& session, const front::TPackage& package) {
+    CQBNInputOrderActionField action;
+    Decode(package.body, &action);
+    CQBNOrderField* target = nullptr;
+    for (CQBNOrderField& order : m_users[session.user].orders) {
+      bool named;
+      if (action.OrderSysID[0] != '\0') {
+        named = strncmp(action.OrderSysID, order.OrderSysID, sizeof(order.OrderSysID)) == 0 &&
+                !Narrows(action.ExchangeID, order.ExchangeID);
+      } else {
+        int frontId = action.FrontID != 0 ? action.FrontID : FRONT_ID;
+        int sessionId = action.SessionID != 0 ? action.SessionID : session.sessionId;
+        named = action.OrderRef[0] != '\0' && strncmp(action.OrderRef, order.OrderRef, sizeof(order.OrderRef)) == 0 &&
+                order.FrontID == frontId && order.SessionID == sessionId;
+      }
+      if (named) target = &order;
     }
-    Reply(front, 0, 0, TID_RSP_SUB_MARKET_DATA, package.requestId, response);
-    for (const std::string& instrument : subscribed) SendMarketData(front, instrument.c_str());
+    std::string echo = Field(action);
+    if (target == nullptr) {
+      Dialog(connection, session, TID_RSP_ORDER_ACTION, package.requestId,
+             RspInfo(ERROR_ORDER_NOT_FOUND, "order not found") + echo);
+      return;
+    }
+    if (action.ActionFlag == '3') {
+      Dialog(connection, session, TID_RSP_ORDER_ACTION, package.requestId,
+             RspInfo(ERROR_NOT_SERVED, "the test front only cancels orders") + echo);
+      return;
+    }
+    if (target->OrderStatus == '5' || target->OrderStatus == '0') {
+      Dialog(connection, session, TID_RSP_ORDER_ACTION, package.requestId,
+             RspInfo(ERROR_ORDER_NOT_CANCELLABLE, "order already cancelled or traded") + echo);
+      return;
+    }
+    target->OrderStatus = '5';  // cancelled
+    target->VolumeTotal = 0;
+    Text(target->StatusMsg, "cancelled");
+    Text(target->CancelTime, "09:30:05");
+    CQBNOrderField order = *target;
+    Dialog(connection, session, TID_RSP_ORDER_ACTION, package.requestId, RspInfo(0, "") + echo);
+    Notify(connection, session, order);
+  }
+
+  // An order notice goes on the user's private topic, to every session of
+  // the user that subscribed it; a session that did not gets the notice of
+  // its own order outside any series.
+  void Notify(int connection, TSession& session, CQBNOrderField& order) {
+    std::vector<std::string>& notices = m_users[session.user].notices;
+    notices.push_back(Field(order));
+    uint32_t number = static_cast<uint32_t>(notices.size());
+    for (auto& entry : m_sessions) {
+      const TSession& other = entry.second;
+      if (!other.loggedIn || !other.privateTopic || other.user != session.user) continue;
+      Reply(entry.first, 2, number, TID_RTN_ORDER, 0, notices.back());
+    }
+    if (!session.privateTopic) Reply(connection, 0, 0, TID_RTN_ORDER, 0, notices.back());
+  }
+
+  // Every record of a subscription or unsubscription gets a response of
+  // its own, with an error for what the front does not list; refused (not
+  // null): all of them with that message. The subscriptions of market
+  // data then get the market data of what they named.
+  void Subscribe(int connection, const front::TPackage& package, uint32_t response, const char* refused) {
+    bool byExchange =
+        package.tid == TID_REQ_SUB_MARKET_DATA_BY_EXCHANGE || package.tid == TID_REQ_UNSUB_MARKET_DATA_BY_EXCHANGE;
+    std::vector<std::string> records;
+    std::vector<bool> listed;
+    if (byExchange) {
+      for (CQBNExchangeField& exchange : DecodeAll<CQBNExchangeField>(package.body)) {
+        records.push_back(Field(exchange));
+        listed.push_back(strcmp(exchange.ExchangeID, kExchange) == 0);
+      }
+    } else {
+      for (CQBNSpecificInstrumentField& instrument : DecodeAll<CQBNSpecificInstrumentField>(package.body)) {
+        records.push_back(Field(instrument));
+        listed.push_back(Listed(instrument.InstrumentID, instrument.ExchangeID));
+      }
+    }
+    if (records.empty()) {
+      Reply(connection, 0, 0, response, package.requestId,
+            refused != nullptr ? NotLoggedIn() : RspInfo(0, ""));
+      return;
+    }
+    std::vector<std::string> data;
+    for (size_t i = 0; i < records.size(); i++) {
+      std::string info;
+      if (refused != nullptr) {
+        info = NotLoggedIn();
+      } else if (listed[i]) {
+        info = RspInfo(0, "");
+      } else if (byExchange) {
+        info = RspInfo(ERROR_EXCHANGE_NOT_FOUND, "exchange not found");
+      } else {
+        info = RspInfo(ERROR_INSTRUMENT_NOT_FOUND, "instrument not found");
+      }
+      Reply(connection, 0, 0, response, package.requestId, info + records[i]);
+      if (refused != nullptr || !listed[i]) continue;
+      if (package.tid == TID_REQ_SUB_MARKET_DATA) {
+        CQBNSpecificInstrumentField instrument;
+        Decode(records[i], &instrument);
+        data.push_back(Trimmed(instrument.InstrumentID));
+      } else if (package.tid == TID_REQ_SUB_MARKET_DATA_BY_EXCHANGE) {
+        for (const char* id : kInstruments) data.push_back(id);
+      }
+    }
+    for (const std::string& instrument : data) SendMarketData(connection, instrument.c_str());
   }
 
   // A whole depth record, then two updates that each carry the time, the
   // last match and the best prices: the other members stay as the whole
   // record set them.
-  void SendMarketData(CTestFront& front, const char* instrument) {
+  void SendMarketData(int connection, const char* instrument) {
     CQBNDepthMarketDataField depth;
     memset(&depth, 0, sizeof(depth));
     Text(depth.TradingDay, m_strTradingDay.c_str());
@@ -394,12 +633,12 @@ class CDemoFront {
       *bidVolumes[level] = 8 + level;
       *askVolumes[level] = 6 + level;
     }
-    MarketData(front, TID_RTN_DEPTH_MARKET_DATA, Field(depth));
+    MarketData(connection, TID_RTN_DEPTH_MARKET_DATA, Field(depth));
 
     // The demo's order, a buy of 2 at 4321.5, now leads the bid.
-    MarketData(front, TID_INTL_RTN_DEPTH_MARKET_DATA,
+    MarketData(connection, TID_INTL_RTN_DEPTH_MARKET_DATA,
                Update(instrument, "09:30:00", 500, 4321.5, 122, 5271630, 3401, 4321.5, 2, 4322, 6));
-    MarketData(front, TID_INTL_RTN_DEPTH_MARKET_DATA,
+    MarketData(connection, TID_INTL_RTN_DEPTH_MARKET_DATA,
                Update(instrument, "09:30:01", 0, 4322, 125, 5284596, 3402, 4321.5, 2, 4322.5, 4));
   }
 
@@ -427,32 +666,28 @@ class CDemoFront {
     return Field(header) + Field(match) + Field(best);
   }
 
-  void MarketData(CTestFront& front, uint32_t tid, const std::string& body) {
+  void MarketData(int connection, uint32_t tid, const std::string& body) {
     // Counted before it goes out: a client that has seen it must find the
     // count.
     m_nDepthPackages++;
-    Reply(front, 0, 0, tid, 0, body);
+    Reply(connection, 0, 0, tid, 0, body);
   }
 
   static constexpr const char* kInstruments[2] = {"qb2701", "qb2703"};
+  static constexpr const char* kExchange = "QBEX";
 
   std::mutex m_lock;
   std::string m_strAuthCode;
   std::string m_strTradingDay;
   std::mt19937 m_random;
-  std::string m_strChallenge;
-  int m_nConnection = 0;
-  bool m_bAuthenticated = false;
-  bool m_bLoggedIn = false;
-  uint32_t m_nDialog = 0;
-  uint32_t m_nQuery = 0;
-  long long m_nPrivate = -1;
+  std::map<int, TSession> m_sessions;
+  std::map<std::string, TUser> m_users;
   int m_nSessions = 0;
   int m_nOrderSysID = 0;
   std::atomic<int> m_nOrders{0};
   std::atomic<int> m_nDepthPackages{0};
   // Last: its thread, which runs Handle, stops before the rest goes.
-  CTestFront m_front;
+  CSessionFront m_front;
 };
 
 #endif

@@ -304,7 +304,7 @@ TEST(DemoFrontThreaded, RequestsAreRefusedUntilALoginSucceeds) {
     ASSERT_NO_FATAL_FAILURE(Authenticate(session, "QBNCDEMOAUTHCODE", 6, 0));
     ASSERT_NO_FATAL_FAILURE(LogIn(session, 7, 0));
     session.spi.Clear();
-    session.front.Front().Close();
+    session.front.Front().CloseAll();
     ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot("OnFrontConnected")));
     ASSERT_TRUE(session.front.Front().WaitForAccepted(2));
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(session, 70));

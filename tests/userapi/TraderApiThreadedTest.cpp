@@ -80,7 +80,8 @@ class TraderApiThreaded : public ::testing::Test {
   // Registers the callback object, when there is one, and the front, and
   // starts; until the front holds the connection (it has the session's
   // first frame) and, with a callback object, OnFrontConnected has come.
-  void Start(CTestFront& front, CTraderSlotSpi* spi) {
+  template <class TFront>
+  void Start(TFront& front, CTraderSlotSpi* spi) {
     if (spi != nullptr) m_pApi->RegisterSpi(spi);
     std::string location = front.Location();
     m_pApi->RegisterFront(&location[0]);
