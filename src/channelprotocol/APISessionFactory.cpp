@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "channelprotocol/SessionSweep.h"
 #include "network/Channel.h"
@@ -183,41 +182,38 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   return fd;
 }
 
-void CAPIConnecterManager::WaitForConnects(std::vector<struct pollfd>& fds) {
+bool CAPIConnecterManager::WaitForConnects(std::vector<struct pollfd>& fds, int64_t deadline) {
   // A signal ends poll early, and so does a front that refuses at once:
-  // wait again only for what is left, so that a slower front that does
-  // answer still has the whole time. poll skips the negative descriptors
-  // of the failed connects.
+  // wait again only for what is left and only until the pass's deadline,
+  // so that a slower front that does answer still has the whole time and
+  // no failure gives the pass more of it. poll skips the negative
+  // descriptors of the connects that are over.
   size_t connects = m_nWakeFd >= 0 ? fds.size() - 1 : fds.size();
-  std::vector<int> failed;
-  struct timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  int remaining = m_nWaitMs;
+  for (struct pollfd& fd : fds) fd.revents = 0;
   for (;;) {
-    int rc = poll(fds.data(), fds.size(), remaining);
-    if (rc < 0 && errno != EINTR) break;
-    if (rc > 0) {
-      bool connected = false;
-      for (size_t i = 0; i < connects; i++) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        if (!ConnectFailed(fds[i])) {
-          connected = true;
-          continue;
-        }
-        failed.push_back(static_cast<int>(i));
-        fds[i].fd = -1 - fds[i].fd;
-        fds[i].revents = 0;
-      }
-      bool woken = connects < fds.size() && fds[connects].revents != 0;
-      if (connected || woken || failed.size() == connects) break;
-    }
-    remaining = m_nWaitMs - ElapsedMs(start);
-    if (remaining <= 0) {
+    bool waiting = false;
+    for (size_t i = 0; i < connects; i++) waiting = waiting || fds[i].fd >= 0;
+    int64_t remaining = deadline - MonotonicMs();
+    if (!waiting || remaining <= 0) return false;
+    int rc = poll(fds.data(), fds.size(), static_cast<int>(remaining));
+    if (rc < 0 && errno != EINTR) {
       for (struct pollfd& fd : fds) fd.revents = 0;
-      break;
+      return false;
     }
+    if (rc <= 0) continue;
+    bool connected = false;
+    for (size_t i = 0; i < connects; i++) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (!ConnectFailed(fds[i])) {
+        connected = true;
+        continue;
+      }
+      fds[i].fd = -1;
+      fds[i].revents = 0;
+    }
+    if (connects < fds.size() && fds[connects].revents != 0) return false;
+    if (connected) return true;
   }
-  for (int i : failed) fds[static_cast<size_t>(i)].fd = -1 - fds[static_cast<size_t>(i)].fd;
 }
 
 bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
@@ -240,45 +236,59 @@ bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
   std::vector<struct pollfd> fds;
   for (const TPending& entry : pending) fds.push_back(pollfd{entry.fd, POLLOUT, 0});
   if (m_nWakeFd >= 0) fds.push_back(pollfd{m_nWakeFd, POLLIN, 0});
-  WaitForConnects(fds);
 
-  for (size_t i = 0; i < pending.size(); i++) {
-    int fd = pending[i].fd;
-    CAPISessionConnecter* connecter = pending[i].connecter;
-    if (wanted == 0 || IsAborted() || (fds[i].revents & kWritable) == 0) {
-      close(fd);
-      continue;
+  // One deadline for the whole pass, whatever fails within it.
+  int64_t deadline = MonotonicMs() + m_nWaitMs;
+  bool stepDone = false;  // a TLS or SOCKS step succeeded
+  bool more = WaitForConnects(fds, deadline);
+  while (more) {
+    for (size_t i = 0; i < pending.size(); i++) {
+      if (fds[i].fd < 0 || (fds[i].revents & kWritable) == 0) continue;
+      // Taken now: not waited for again, whatever becomes of it.
+      fds[i].fd = -1;
+      if (wanted == 0 || IsAborted()) continue;
+      int fd = pending[i].fd;
+      CAPISessionConnecter* connecter = pending[i].connecter;
+      struct sockaddr_in peer;
+      socklen_t length = sizeof(peer);
+      if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0) continue;
+      CChannel* channel;
+      {
+        // A TLS or SOCKS handshake waiting on its peer ends once aborted.
+        CConnectAbortScope abortScope(m_nWakeFd);
+        channel = connecter->ConnectChannel(fd, m_pChannelFactory);
+      }
+      if (channel == nullptr) {
+        close(fd);
+        pending[i].fd = -1;
+        continue;
+      }
+      // The channel owns the socket from here on.
+      pending[i].fd = -1;
+      stepDone = true;
+      if (IsAborted()) {
+        // Stopped during the handshake: nothing more is handed over.
+        connecter->ResetChannel(channel);
+        channel->Disconnect();
+        delete channel;
+        continue;
+      }
+      // Waits until the factory's thread has built and registered the
+      // session, or refused the channel (already closed and deleted then).
+      if (m_pReportTo->SendEvent(EVENT_CHANNEL_CONNECTED, 0, channel) != 0) {
+        connecter->ResetChannel(channel);
+        continue;
+      }
+      wanted--;
     }
-    struct sockaddr_in peer;
-    socklen_t length = sizeof(peer);
-    if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0) {
-      close(fd);
-      continue;
-    }
-    CChannel* channel;
-    {
-      // A TLS or SOCKS handshake waiting on its peer ends once aborted.
-      CConnectAbortScope abortScope(m_nWakeFd);
-      channel = connecter->ConnectChannel(fd, m_pChannelFactory);
-    }
-    if (channel == nullptr) {
-      close(fd);
-      continue;
-    }
-    if (IsAborted()) {
-      // Stopped during the handshake: nothing more is handed over.
-      connecter->ResetChannel(channel);
-      channel->Disconnect();
-      delete channel;
-      continue;
-    }
-    // Waits until the factory's thread has built and registered the
-    // session, or refused the channel (already closed and deleted then).
-    if (m_pReportTo->SendEvent(EVENT_CHANNEL_CONNECTED, 0, channel) != 0) {
-      connecter->ResetChannel(channel);
-      continue;
-    }
-    wanted--;
+    // Every connected front's step failed: the connects still under way
+    // may yet give a session, so a nearer bad front never hides them.
+    if (stepDone || wanted == 0 || IsAborted()) break;
+    more = WaitForConnects(fds, deadline);
+  }
+  // The others, connected or not, are closed without a byte.
+  for (const TPending& entry : pending) {
+    if (entry.fd >= 0) close(entry.fd);
   }
   return wanted == 0;
 }

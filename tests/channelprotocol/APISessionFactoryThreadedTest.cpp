@@ -8,8 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,7 +25,9 @@
 #include "support/CountedSession.h"
 #include "support/Deadline.h"
 #include "support/DroppingFront.h"
+#include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
+#include "support/PollUntil.h"
 #include "tcpnetwork/TcpChannel.h"
 
 namespace {
@@ -87,22 +91,31 @@ class CTestListener {
   int m_nFiller;
 };
 
-// Sockets of this network namespace in SYN-SENT towards 127.0.0.1:port: a
-// connect still in flight, as the kernel lists it.
-int ConnectsInFlightTo(int port) {
+// The sockets of this network namespace in SYN-SENT towards
+// 127.0.0.1:port (connects still in flight, as the kernel lists them):
+// for each, the milliseconds until it sends its SYN again.
+std::vector<int> SynSentTo(int port) {
   char remote[32];
   snprintf(remote, sizeof(remote), "0100007F:%04X", port);
   std::ifstream table("/proc/net/tcp");
   std::string line;
   std::getline(table, line);  // the heading
-  int count = 0;
+  std::vector<int> sockets;
+  long ticks = sysconf(_SC_CLK_TCK);
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local, peer, state;
-    if (fields >> slot >> local >> peer >> state && peer == remote && state == "02") count++;
+    std::string slot, local, peer, state, queues, timer;
+    if (fields >> slot >> local >> peer >> state >> queues >> timer && peer == remote && state == "02") {
+      // The timer is "kind:clock ticks left".
+      size_t colon = timer.find(':');
+      long left = colon == std::string::npos ? 0 : strtol(timer.c_str() + colon + 1, nullptr, 16);
+      sockets.push_back(static_cast<int>(left * 1000 / (ticks > 0 ? ticks : 100)));
+    }
   }
-  return count;
+  return sockets;
 }
+
+int ConnectsInFlightTo(int port) { return static_cast<int>(SynSentTo(port).size()); }
 
 // Until a connect to 127.0.0.1:port is in flight; false when the time ran
 // out first.
@@ -304,6 +317,111 @@ TEST(APISessionFactoryThreaded, AFrontThatRefusesDoesNotEndThePassForOneThatAnsw
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty(); }));
   std::lock_guard<std::mutex> guard(rig.record.lock);
   EXPECT_EQ(rig.record.peerPorts[0], late.GetPort());
+}
+
+// A TLS front that drops the connection at once, or answers as a web
+// server, fails its handshake; that does not end the pass for a plain
+// front whose connect completes a second later: the session comes in the
+// first pass, with no retry.
+TEST(APISessionFactoryThreaded, AFailedTlsStepDoesNotEndThePassForAFrontThatAnswersLater) {
+  for (const char* answer : {"", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"}) {
+    SCOPED_TRACE(answer);
+    CLockedCaptureLogger log;
+    CRig rig;
+    CDroppingFront tls(answer);
+    CTestListener late(true);
+    std::string tlsFront = "127.0.0.1:" + std::to_string(tls.GetPort());
+    rig.Register("ssl://" + tlsFront);
+    rig.Register(late.Location());
+    rig.factory->GetFrontManager()->SetStartIndex(0);
+    rig.factory->SetRetryInterval(60000);
+    Clock::time_point start = Clock::now();
+    rig.factory->Start();
+    ASSERT_TRUE(WaitForConnectInFlight(late.GetPort()));
+    // The late front answers only once the TLS front has had its try.
+    ASSERT_TRUE(log.WaitFor("Connect to " + tlsFront + " Error\n"));
+    EXPECT_EQ(ConnectsInFlightTo(late.GetPort()), 1);
+    late.Open();
+    ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty() || !r.failedPasses.empty(); }));
+    std::lock_guard<std::mutex> guard(rig.record.lock);
+    EXPECT_TRUE(rig.record.failedPasses.empty());
+    ASSERT_EQ(rig.record.peerPorts.size(), 1u);
+    EXPECT_EQ(rig.record.peerPorts[0], late.GetPort());
+    EXPECT_LT(MsBetween(start, Clock::now()), 4000);
+    EXPECT_EQ(tls.Accepted().size(), 1u);
+  }
+}
+
+// The pass's five seconds count from its beginning, whatever fails within
+// them: connects refused at once and three seconds in (a SYN sent again to
+// a port that has closed meanwhile), beside a front that never
+// answers, end the pass five seconds after it began, not five seconds
+// after the last refusal.
+TEST(APISessionFactoryThreaded, ConnectsRefusedDuringTheWaitDoNotLengthenThePass) {
+  CRig rig;
+  CTestListener silent(true);
+  std::unique_ptr<CTestListener> closing(new CTestListener(true));
+  int closingPort = closing->GetPort();
+  rig.Register(Refusing());
+  rig.Register(closing->Location());
+  rig.Register(silent.Location());
+  rig.factory->SetRetryInterval(60000);
+  Clock::time_point start = Clock::now();
+  rig.factory->Start();
+  ASSERT_TRUE(WaitForConnectInFlight(silent.GetPort()));
+  // The port closes once the connect's next SYN is due three seconds or
+  // so into the pass (the kernel sends it again after one, two, three
+  // seconds, or after one and three): that SYN is refused.
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        std::vector<int> sockets = SynSentTo(closingPort);
+        return !sockets.empty() && Clock::now() + std::chrono::milliseconds(sockets[0]) >=
+                                       start + std::chrono::milliseconds(2500);
+      },
+      kWaitMs));
+  closing.reset();
+  ASSERT_TRUE(PollUntil([&] { return ConnectsInFlightTo(closingPort) == 0; }, kWaitMs));
+  Clock::time_point refused = Clock::now();
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.failedPasses.empty(); }));
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  Clock::time_point ended = rig.record.failedPasses[0];
+  // The refusal came within the wait, well after it began and well
+  // before it ended.
+  EXPECT_GE(MsBetween(start, refused), 2000);
+  EXPECT_GE(MsBetween(refused, ended), 1000);
+  EXPECT_GE(MsBetween(start, ended), 4800);
+  EXPECT_LT(MsBetween(start, ended), 6500);
+}
+
+// Likewise a TLS handshake that fails three seconds in: the pass waits on
+// for the front that never answers, but only to the end of its five
+// seconds.
+TEST(APISessionFactoryThreaded, AHandshakeThatFailsLateDoesNotLengthenThePass) {
+  CLockedCaptureLogger log;
+  CRig rig;
+  CTestListener tls;
+  CTestListener silent(true);
+  std::string tlsFront = "127.0.0.1:" + std::to_string(tls.GetPort());
+  rig.Register("ssl://" + tlsFront);
+  rig.Register(silent.Location());
+  rig.factory->SetRetryInterval(60000);
+  Clock::time_point start = Clock::now();
+  rig.factory->Start();
+  int accepted = tls.Accept(kWaitMs);
+  ASSERT_GE(accepted, 0);
+  ASSERT_TRUE(WaitForConnectInFlight(silent.GetPort()));
+  // The handshake waits for an answer that never comes; the peer closes
+  // three seconds into the pass.
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(3000));
+  close(accepted);
+  ASSERT_TRUE(log.WaitFor("Connect to " + tlsFront + " Error\n"));
+  Clock::time_point failed = Clock::now();
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.failedPasses.empty(); }));
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  Clock::time_point ended = rig.record.failedPasses[0];
+  EXPECT_GE(MsBetween(failed, ended), 1000);
+  EXPECT_GE(MsBetween(start, ended), 4800);
+  EXPECT_LT(MsBetween(start, ended), 6500);
 }
 
 // Two triggers in a row request two passes for the one missing session;
