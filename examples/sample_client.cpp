@@ -4,7 +4,9 @@
 // that instrument's market data, prints every callback as it arrives, and
 // releases the API object after three depth records. With --trader it runs
 // the same session through the trader API, which has no market data: it ends
-// with the order notice.
+// with the order notice. A session lost before the order's notice is
+// followed, after the next login, by an order query: the order goes again
+// only when the front does not have it.
 //   qbnc_sample_client [--trader] LOCATION [AUTH_CODE]
 // for example qbnc_sample_client tcp://127.0.0.1:5000 QBNCDEMOAUTHCODE
 #include <chrono>
@@ -98,6 +100,8 @@ class CSampleSpi : public TSpi {
     printf("\n");
     if (!isLast) return;
     if (Failed(rspInfo) || record == nullptr) return Finish(false);
+    m_nFrontID = record->FrontID;
+    m_nSessionID = record->SessionID;
     printf("trading day %s\n", m_pApi->GetTradingDay());
     CQuarnQbncQryInstrumentField query;
     memset(&query, 0, sizeof(query));
@@ -122,32 +126,38 @@ class CSampleSpi : public TSpi {
     // The query is asked again after every reconnection, but the order goes
     // once: a second one would be a second trade. A session after the
     // notice takes up the step that followed it.
-    if (m_bOrderSent) {
-      if (m_bOrderNoticed) OrderNoticed();
-      return;
+    if (!m_bOrderSent) return SendOrder();
+    if (m_bOrderNoticed) return OrderNoticed();
+    // The order went out on a session that was lost before its notice came,
+    // and without the private topic that notice is gone with the session:
+    // the front's record of the order stands in for it, and when there is
+    // none, the order never got there.
+    CQuarnQbncQryOrderField query;
+    memset(&query, 0, sizeof(query));
+    Text(query.BrokerID, "9999");
+    Text(query.InvestorID, "demo");
+    Text(query.InstrumentID, m_strInstrument.c_str());
+    Text(query.ExchangeID, m_strExchange.c_str());
+    m_bOrderFound = false;
+    Report("ReqQryOrder", m_pApi->ReqQryOrder(&query, ++m_nRequestId));
+  }
+
+  void OnRspQryOrder(CQuarnQbncOrderField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
+                     bool isLast) override {
+    printf("OnRspQryOrder requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr) {
+      printf(" InstrumentID=%s OrderRef=%s FrontID=%d SessionID=%d OrderSysID=%s OrderStatus=%c",
+             Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), record->FrontID,
+             record->SessionID, Shown(record->OrderSysID).c_str(), record->OrderStatus);
+      if (IsOurs(*record)) m_bOrderFound = true;
     }
-    CQuarnQbncInputOrderField order;
-    memset(&order, 0, sizeof(order));
-    Text(order.BrokerID, "9999");
-    Text(order.InvestorID, "demo");
-    Text(order.UserID, "demo");
-    Text(order.InstrumentID, m_strInstrument.c_str());
-    Text(order.ExchangeID, m_strExchange.c_str());
-    Text(order.OrderRef, "1");
-    order.OrderPriceType = '2';  // limit price
-    order.Direction = '0';       // buy
-    Text(order.CombOffsetFlag, "0");
-    Text(order.CombHedgeFlag, "1");
-    order.LimitPrice = 4321.5;
-    order.VolumeTotalOriginal = 2;
-    order.TimeCondition = '3';    // good for the day
-    order.VolumeCondition = '1';  // any volume
-    order.MinVolume = 1;
-    order.ContingentCondition = '1';
-    order.ForceCloseReason = '0';
-    int result = m_pApi->ReqOrderInsert(&order, ++m_nRequestId);
-    m_bOrderSent = result == 0;
-    Report("ReqOrderInsert", result);
+    PrintInfo(rspInfo);
+    printf("\n");
+    if (Failed(rspInfo)) return Finish(false);
+    if (!isLast) return;
+    if (!m_bOrderFound) return SendOrder();
+    m_bOrderNoticed = true;
+    OrderNoticed();
   }
 
   void OnRspOrderInsert(CQuarnQbncInputOrderField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
@@ -165,6 +175,8 @@ class CSampleSpi : public TSpi {
     printf("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
            Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), Shown(record->OrderSysID).c_str(),
            record->OrderStatus, Shown(record->StatusMsg).c_str());
+    // Only this run's order is the one waited for.
+    if (!IsOurs(*record)) return;
     m_bOrderNoticed = true;
     OrderNoticed();
   }
@@ -187,6 +199,40 @@ class CSampleSpi : public TSpi {
   // The step after the order notice: here the end of the session.
   virtual void OrderNoticed() { Finish(true); }
 
+  void SendOrder() {
+    CQuarnQbncInputOrderField order;
+    memset(&order, 0, sizeof(order));
+    Text(order.BrokerID, "9999");
+    Text(order.InvestorID, "demo");
+    Text(order.UserID, "demo");
+    Text(order.InstrumentID, m_strInstrument.c_str());
+    Text(order.ExchangeID, m_strExchange.c_str());
+    Text(order.OrderRef, kOrderRef);
+    order.OrderPriceType = '2';  // limit price
+    order.Direction = '0';       // buy
+    Text(order.CombOffsetFlag, "0");
+    Text(order.CombHedgeFlag, "1");
+    order.LimitPrice = 4321.5;
+    order.VolumeTotalOriginal = 2;
+    order.TimeCondition = '3';    // good for the day
+    order.VolumeCondition = '1';  // any volume
+    order.MinVolume = 1;
+    order.ContingentCondition = '1';
+    order.ForceCloseReason = '0';
+    int result = m_pApi->ReqOrderInsert(&order, ++m_nRequestId);
+    m_bOrderSent = result == 0;
+    m_nOrderFrontID = m_nFrontID;
+    m_nOrderSessionID = m_nSessionID;
+    Report("ReqOrderInsert", result);
+  }
+
+  // A front knows an order by the front and session that sent it and its
+  // reference: another run's order of the day is not this one.
+  bool IsOurs(const CQuarnQbncOrderField& order) const {
+    return m_bOrderSent && order.FrontID == m_nOrderFrontID && order.SessionID == m_nOrderSessionID &&
+           Shown(order.OrderRef) == kOrderRef;
+  }
+
   void Report(const char* request, int result) {
     printf("%s requestId=%d -> %d\n", request, m_nRequestId, result);
     if (result != 0) Finish(false);
@@ -205,10 +251,17 @@ class CSampleSpi : public TSpi {
   std::string m_strInstrument;
   std::string m_strExchange;
   int m_nRequestId = 0;
+  // This session's, and those of the session that sent the order.
+  int m_nFrontID = 0;
+  int m_nSessionID = 0;
+  int m_nOrderFrontID = 0;
+  int m_nOrderSessionID = 0;
   bool m_bOrderSent = false;
   bool m_bOrderNoticed = false;
+  bool m_bOrderFound = false;
 
  private:
+  static constexpr const char* kOrderRef = "1";
   std::mutex m_lock;
   std::condition_variable m_done;
   bool m_bFinished = false;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The sample client through a relay that cuts its first session right
-# after the order notice: the library reconnects, the client logs in and
-# queries again, and must still send one order only, then subscribe and
-# get its market data in the second session.
-#   check_demo_lost_session.sh FRONT CLIENT RELAY
+# The sample client through a relay that cuts its first session at the
+# point given (see cutting_relay.cpp): the library reconnects, the client
+# logs in and queries again, and must still place its order once, then
+# subscribe and get its market data in the second session.
+#   check_demo_lost_session.sh FRONT CLIENT RELAY POINT
 set -euo pipefail
 front_program=$1
 client=$2
 relay_program=$3
+point=$4
 work=$(mktemp -d)
 
 fail() {
@@ -17,7 +18,7 @@ fail() {
 
 # shellcheck source=SCRIPTDIR/cutting_relay_run.sh
 . "$(dirname "$0")/cutting_relay_run.sh"
-relay_run "$front_program" "$relay_program" "$work" "$client"
+relay_run "$front_program" "$relay_program" "$work" "$point" "$client"
 output=$(cat "$work/client.log")
 rm -rf "$work"
 grep -qx 'released; done' <<<"$output" || fail "the sample client did not finish its session"

@@ -1,12 +1,17 @@
 // A relay between a client and a front that loses the client's first
-// session at a chosen point: right after it has passed on the front's order
-// notice, it closes both connections. Later sessions go through untouched.
-// Shows what a program does when its session is lost and the library
-// reconnects it.
-//   cutting_relay [--seconds N] tcp://HOST:PORT
-// It prints "relay listening on tcp://127.0.0.1:PORT" at start, a line when
-// it cuts, and "relay stops after N session(s)" when it ends (SIGINT,
-// SIGTERM or after N seconds, default 600).
+// session at a chosen point by closing both connections; later sessions go
+// through untouched. Shows what a program does when its session is lost
+// and the library reconnects it.
+//   cutting_relay [--seconds N] [--cut POINT] tcp://HOST:PORT
+// POINT is where the first session ends:
+//   before-login           the client's login arrives (not passed on)
+//   after-login-response   the front's login response has been passed on
+//   after-order            the client's order insert has been passed on
+//   after-order-response   the front's order response has been passed on
+//   after-order-notice     the front's order notice has been passed on (default)
+// It prints "relay listening on tcp://127.0.0.1:PORT" at start, one line
+// naming the point when it cuts, and "relay stops after N session(s)" when
+// it ends (SIGINT, SIGTERM or after N seconds, default 600).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,15 +32,41 @@
 
 namespace {
 
-const uint32_t kTidRtnOrder = 0xF001;
+// Where the first session ends: the package that marks the point, the
+// direction it travels, and whether it is passed on before the cut.
+struct TCutPoint {
+  const char* name;
+  bool fromFront;
+  uint32_t tid;
+  bool passedOn;
+  const char* line;
+};
+
+const TCutPoint kCutPoints[] = {
+    {"before-login", false, 0x3000, false, "at the login, before the front has it"},
+    {"after-login-response", true, 0x3001, true, "after the login response"},
+    {"after-order", false, 0x4000, true, "after the order reached the front"},
+    {"after-order-response", true, 0x4001, true, "after the order response"},
+    {"after-order-notice", true, 0xF001, true, "after the order notice"},
+};
 
 volatile sig_atomic_t g_stop = 0;
 
 void Stop(int) { g_stop = 1; }
 
 int Usage(const char* program) {
-  fprintf(stderr, "usage: %s [--seconds N] tcp://HOST:PORT\n", program);
+  fprintf(stderr, "usage: %s [--seconds N] [--cut POINT] tcp://HOST:PORT\nPOINT:", program);
+  for (const TCutPoint& point : kCutPoints) fprintf(stderr, " %s", point.name);
+  fprintf(stderr, "\n");
   return 2;
+}
+
+// The point of that name; null when there is none.
+const TCutPoint* FindCut(const char* name) {
+  for (const TCutPoint& point : kCutPoints) {
+    if (strcmp(point.name, name) == 0) return &point;
+  }
+  return nullptr;
 }
 
 // A whole number in [low, high]; -1 when the text is not one.
@@ -84,10 +115,11 @@ struct TSession {
   int number = 0;
   int client = -1;
   int front = -1;
-  // The first session only: the front's stream is passed on frame by frame
-  // so that it can end right after the order notice.
-  bool watched = false;
-  front::CFrameReader frames;
+  // The first session only: both streams are passed on frame by frame, so
+  // that it can end at the cut point.
+  const TCutPoint* cut = nullptr;
+  front::CFrameReader fromClient;
+  front::CFrameReader fromFront;
 };
 
 void Close(TSession& session) {
@@ -96,27 +128,31 @@ void Close(TSession& session) {
   session.client = session.front = -1;
 }
 
-// Passes on the whole frames the front sent; false when the session is to
-// end: the order notice has gone out, or the stream is not one of frames.
-bool PassWatched(TSession& session, const char* data, size_t length) {
-  session.frames.Append(data, length);
+// Passes on the whole frames one end sent; false when the session is to
+// end: at the cut point, or when the stream is not one of frames.
+bool PassWatched(TSession& session, bool fromFront, const char* data, size_t length) {
+  front::CFrameReader& frames = fromFront ? session.fromFront : session.fromClient;
+  int to = fromFront ? session.client : session.front;
+  frames.Append(data, length);
   front::TFrame frame;
-  while (session.frames.Next(frame)) {
-    // The same bytes as it came: header, extension, content.
-    std::string bytes = front::Frame(frame.type, frame.content, frame.ext);
-    if (!WriteAll(session.client, bytes.data(), bytes.size())) return false;
-    if (frame.type != 2) continue;
+  while (frames.Next(frame)) {
     front::TPackage package;
-    if (!front::ParseDataContent(frame.content, package)) {
+    if (frame.type == 2 && !front::ParseDataContent(frame.content, package)) {
       printf("relay closes session %d: a data frame it cannot read\n", session.number);
       return false;
     }
-    if (package.tid == kTidRtnOrder) {
-      printf("relay cuts session %d after the order notice\n", session.number);
+    bool cut = frame.type == 2 && fromFront == session.cut->fromFront && package.tid == session.cut->tid;
+    if (!cut || session.cut->passedOn) {
+      // The same bytes as it came: header, extension, content.
+      std::string bytes = front::Frame(frame.type, frame.content, frame.ext);
+      if (!WriteAll(to, bytes.data(), bytes.size())) return false;
+    }
+    if (cut) {
+      printf("relay cuts session %d %s\n", session.number, session.cut->line);
       return false;
     }
   }
-  if (session.frames.error) {
+  if (frames.error) {
     printf("relay closes session %d: a frame header it cannot read\n", session.number);
     return false;
   }
@@ -130,7 +166,7 @@ bool Pass(TSession& session, bool fromFront) {
   if (n < 0 && errno == EINTR) return true;
   if (n <= 0) return false;
   size_t length = static_cast<size_t>(n);
-  if (fromFront && session.watched) return PassWatched(session, buffer, length);
+  if (session.cut != nullptr) return PassWatched(session, fromFront, buffer, length);
   return WriteAll(fromFront ? session.client : session.front, buffer, length);
 }
 
@@ -138,11 +174,15 @@ bool Pass(TSession& session, bool fromFront) {
 
 int main(int argc, char** argv) {
   long seconds = 600;
+  const TCutPoint* cut = FindCut("after-order-notice");
   std::string location;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = Number(argv[++i], 1, 86400);
       if (seconds < 0) return Usage(argv[0]);
+    } else if (strcmp(argv[i], "--cut") == 0 && i + 1 < argc) {
+      cut = FindCut(argv[++i]);
+      if (cut == nullptr) return Usage(argv[0]);
     } else if (location.empty() && argv[i][0] != '-') {
       location = argv[i];
     } else {
@@ -212,7 +252,7 @@ int main(int argc, char** argv) {
     session.number = ++accepted;
     session.client = client;
     session.front = frontSocket;
-    session.watched = accepted == 1;
+    if (accepted == 1) session.cut = cut;
     sessions.push_back(std::move(session));
   }
   for (TSession& session : sessions) Close(session);

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # A client's run through the cutting relay in front of a fresh test front:
-# the relay cuts the first session right after the order notice, so the
-# client needs a second session to finish. Sourced by the tests that run a
-# program so; they define fail() first.
-#   relay_run FRONT RELAY DIR CLIENT [ARGS...]
-# runs CLIENT ARGS... LOCATION in DIR (its output in DIR/client.log), stops
-# both programs and checks that the relay cut one session of two and that
-# the front counted one order. The client must end with status 0.
+# the relay cuts the first session at the point given, so the client needs
+# a second session to finish. Sourced by the tests that run a program so;
+# they define fail() first.
+#   relay_run FRONT RELAY DIR POINT CLIENT [ARGS...]
+# runs CLIENT ARGS... LOCATION in DIR twice: once straight against the
+# front (an earlier run of the day, whose order the front keeps), then
+# through the relay cutting at POINT (its output in DIR/client.log). Then
+# it stops both programs and checks that the relay cut there, that the
+# second run had two sessions and that the front counted one order for
+# each run. The client must end with status 0 both times.
 
 # The location in a program's "NAME listening on LOCATION" line, waited for
 # up to 10 s; fails without it.
@@ -23,6 +26,18 @@ listening_location() {
   return 1
 }
 
+# What the relay prints when it cuts the first session at a point.
+relay_cut_line() {
+  case $1 in
+    before-login) echo 'relay cuts session 1 at the login, before the front has it' ;;
+    after-login-response) echo 'relay cuts session 1 after the login response' ;;
+    after-order) echo 'relay cuts session 1 after the order reached the front' ;;
+    after-order-response) echo 'relay cuts session 1 after the order response' ;;
+    after-order-notice) echo 'relay cuts session 1 after the order notice' ;;
+    *) return 1 ;;
+  esac
+}
+
 relay_front=""
 relay_relay=""
 relay_stop() {
@@ -36,20 +51,27 @@ relay_stop() {
 }
 
 relay_run() {
-  local front_program=$1 relay_program=$2 dir=$3 front_location location sessions orders status=0
-  shift 3
+  local front_program=$1 relay_program=$2 dir=$3 point=$4 cut_line front_location location sessions orders status=0
+  shift 4
+  cut_line=$(relay_cut_line "$point") || fail "no cut point $point"
   trap relay_stop EXIT
   "$front_program" --seconds 60 >"$dir/front.log" &
   relay_front=$!
   front_location=$(listening_location "$dir/front.log" "test front") || fail "the test front did not start"
-  "$relay_program" --seconds 60 "$front_location" >"$dir/relay.log" &
+
+  # The front now holds an order of the same user and reference from
+  # another session: the run through the relay must tell its own apart.
+  echo "earlier run against $front_location"
+  (cd "$dir" && "$@" "$front_location") >"$dir/earlier.log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { cat "$dir/earlier.log"; fail "$1 ended with status $status against the front"; }
+
+  "$relay_program" --seconds 60 --cut "$point" "$front_location" >"$dir/relay.log" &
   relay_relay=$!
   location=$(listening_location "$dir/relay.log" relay) || fail "the relay did not start"
 
-  echo "run against the relay at $location, in front of $front_location"
+  echo "run against the relay at $location, in front of $front_location, cut $point"
   (cd "$dir" && "$@" "$location") >"$dir/client.log" 2>&1 || status=$?
   cat "$dir/client.log"
-  [ "$status" -eq 0 ] || fail "$1 ended with status $status across a lost session"
 
   # The counts come when they end.
   kill -TERM "$relay_relay" "$relay_front"
@@ -58,9 +80,10 @@ relay_run() {
   relay_relay=""
   relay_front=""
   cat "$dir/relay.log" "$dir/front.log"
-  grep -qx 'relay cuts session 1 after the order notice' "$dir/relay.log" || fail "the relay did not cut the first session"
+  grep -qxF "$cut_line" "$dir/relay.log" || fail "the relay did not cut the first session $point"
+  [ "$status" -eq 0 ] || fail "$1 ended with status $status across a session lost $point"
   sessions=$(sed -n 's/^relay stops after \([0-9]*\) session(s)$/\1/p' "$dir/relay.log")
   [ "$sessions" = 2 ] || fail "$1 had ${sessions:-no} session(s) through the relay, not 2"
   orders=$(sed -n 's/^test front stops after \([0-9]*\) order(s)$/\1/p' "$dir/front.log")
-  [ "$orders" = 1 ] || fail "the test front counted ${orders:-no} order(s) for one run"
+  [ "$orders" = 2 ] || fail "the test front counted ${orders:-no} order(s) for two runs"
 }

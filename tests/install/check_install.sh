@@ -8,7 +8,7 @@
 #   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
-#   check_install.sh readme-lost-session WORK CXX README FRONT_PROGRAM RELAY_PROGRAM
+#   check_install.sh readme-lost-session WORK CXX README FRONT_PROGRAM RELAY_PROGRAM POINT
 #   check_install.sh tls-trust WORK CXX SOURCE
 #   check_install.sh cleanup WORK
 set -euo pipefail
@@ -149,19 +149,21 @@ case $step in
     ;;
 
   readme-lost-session)
-    # The program's first session is lost right after its order notice, so
-    # the library reconnects it and it logs in again: it must still send
-    # one order, and get its market data in the second session.
+    # The program's first session is lost at POINT (see cutting_relay.cpp),
+    # so the library reconnects it and it logs in again: it must still
+    # place its order once, and get its market data in the second session.
     cxx=$2
     readme=$3
     front_program=$4
     relay_program=$5
-    out=$work/readme-lost-session
+    point=$6
+    out=$work/readme-lost-session-$point
     rm -rf "$out"
     mkdir -p "$out/run"
     build_readme_program "$out" "$cxx" "$readme"
 
-    relay_run "$front_program" "$relay_program" "$out/run" ../app
+    relay_run "$front_program" "$relay_program" "$out/run" "$point" ../app
+    grep -qx done "$out/run/client.log" || fail "the README's program did not end with done"
     ;;
 
   tls-trust)
