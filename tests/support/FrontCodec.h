@@ -129,26 +129,36 @@ inline std::string DataFrame(const TPackage& p, bool zeroRun = false) {
 // front does not accept (content over 4096, extension length 1 or over 127).
 class CFrameReader {
  public:
-  void Append(const char* data, size_t length) { m_buffer.append(data, length); }
+  void Append(const char* data, size_t length) {
+    // What was read is dropped once it is most of the buffer: each byte is
+    // moved a bounded number of times, however small the frames.
+    if (m_at > 0 && m_at >= m_buffer.size() / 2) {
+      m_buffer.erase(0, m_at);
+      m_at = 0;
+    }
+    m_buffer.append(data, length);
+  }
   bool Next(TFrame& frame) {
-    if (error || m_buffer.size() < 4) return false;
-    size_t ext = static_cast<uint8_t>(m_buffer[1]);
-    size_t content = Get16(m_buffer, 2);
+    size_t have = m_buffer.size() - m_at;
+    if (error || have < 4) return false;
+    size_t ext = static_cast<uint8_t>(m_buffer[m_at + 1]);
+    size_t content = Get16(m_buffer, m_at + 2);
     if (content > 4096 || ext == 1 || ext > 127) {
       error = true;
       return false;
     }
-    if (m_buffer.size() < 4 + ext + content) return false;
-    frame.type = static_cast<uint8_t>(m_buffer[0]);
-    frame.ext = m_buffer.substr(4, ext);
-    frame.content = m_buffer.substr(4 + ext, content);
-    m_buffer.erase(0, 4 + ext + content);
+    if (have < 4 + ext + content) return false;
+    frame.type = static_cast<uint8_t>(m_buffer[m_at]);
+    frame.ext.assign(m_buffer, m_at + 4, ext);
+    frame.content.assign(m_buffer, m_at + 4 + ext, content);
+    m_at += 4 + ext + content;
     return true;
   }
   bool error = false;
 
  private:
   std::string m_buffer;
+  size_t m_at = 0;  // where the next frame begins
 };
 
 // The package inside a type-2 frame's content; false when it is not one.

@@ -6,8 +6,13 @@
 // that releases from OnRspUserLogout while its main thread waits in Join
 // comes to its end.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <ios>
@@ -17,6 +22,7 @@
 #include "qbndata/QbnData.h"
 #include "support/DemoFront.h"
 #include "support/JoinRelease.h"
+#include "support/Loopback.h"
 #include "support/PollUntil.h"
 #include "support/ReconnectAtOnce.h"
 #include "support/TempDir.h"
@@ -32,20 +38,32 @@ namespace {
 using demosession::Find;
 using demosession::RecordOf;
 
-// An API object on a flow path against a demo front of its own; the object
-// goes before the front.
-struct TSession {
-  TSession(const std::string& flowPath, const std::string& tradingDay) : front("QBNCDEMOAUTHCODE", tradingDay) {
+// An API object on a flow path against a front.
+struct TClient {
+  TClient(const std::string& flowPath, const std::string& location) {
     api = ReconnectAtOnce(CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false));
     api->RegisterSpi(&spi);
-    std::string location = front.Location();
-    api->RegisterFront(&location[0]);
+    std::string text = location;
+    api->RegisterFront(&text[0]);
   }
-  ~TSession() { api->Release(); }
+  ~TClient() { api->Release(); }
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
 
-  CDemoFront front;
   CSlotSpi spi;
   CQuarnQbncUserApi* api = nullptr;
+};
+
+struct TFrontOfItsOwn {
+  explicit TFrontOfItsOwn(const std::string& tradingDay) : front("QBNCDEMOAUTHCODE", tradingDay) {}
+  CDemoFront front;
+};
+
+// An API object against a demo front of its own; the object goes before
+// the front.
+struct TSession : TFrontOfItsOwn, TClient {
+  TSession(const std::string& flowPath, const std::string& tradingDay)
+      : TFrontOfItsOwn(tradingDay), TClient(flowPath, front.Location()) {}
 };
 
 // The call of the callback with that request id; null when there is none.
@@ -56,13 +74,13 @@ const TSpiCall* Reply(const std::vector<TSpiCall>& calls, const char* callback, 
   return nullptr;
 }
 
-void Start(TSession& session) {
+void Start(TClient& session) {
   session.api->Init();
   ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot("OnFrontConnected")));
 }
 
 // Waits for the callback's answer to the request, which must carry errorId.
-void ExpectAnswer(TSession& session, const char* callback, int requestId, int errorId) {
+void ExpectAnswer(TClient& session, const char* callback, int requestId, int errorId) {
   ASSERT_TRUE(session.spi.WaitForCall(QbncCallbackSlot(callback), requestId));
   std::vector<TSpiCall> calls = session.spi.Calls();
   const TSpiCall* result = Reply(calls, callback, requestId);
@@ -71,13 +89,13 @@ void ExpectAnswer(TSession& session, const char* callback, int requestId, int er
 }
 
 // Authenticates with the code; the front's result must be errorId.
-void Authenticate(TSession& session, const char* code, int requestId, int errorId) {
+void Authenticate(TClient& session, const char* code, int requestId, int errorId) {
   CQuarnQbncReqAuthenticateField request = demosession::AuthenticateRequest("demofront", code);
   ASSERT_EQ(session.api->ReqAuthenticate(&request, requestId), 0);
   ExpectAnswer(session, "OnRspAuthenticate", requestId, errorId);
 }
 
-void LogIn(TSession& session, int requestId, int errorId) {
+void LogIn(TClient& session, int requestId, int errorId) {
   CQuarnQbncReqUserLoginField request = demosession::LoginRequest();
   ASSERT_EQ(session.api->ReqUserLogin(&request, requestId), 0);
   ExpectAnswer(session, "OnRspUserLogin", requestId, errorId);
@@ -369,6 +387,462 @@ TEST(DemoFrontThreaded, JoinReturnsOnceOnRspUserLogoutReleases) {
   CQuarnQbncUserLogoutField echoed = RecordOf<CQuarnQbncUserLogoutField>(*logout);
   EXPECT_STREQ(echoed.BrokerID, "9999");
   EXPECT_STREQ(echoed.UserID, "demo");
+}
+
+
+// Logs the client in: connected, authenticated, logged in with that
+// request id (and the one before it for the authentication).
+void LogInClient(TClient& client, int requestId) {
+  ASSERT_NO_FATAL_FAILURE(Start(client));
+  ASSERT_NO_FATAL_FAILURE(Authenticate(client, "QBNCDEMOAUTHCODE", requestId - 1, 0));
+  ASSERT_NO_FATAL_FAILURE(LogIn(client, requestId, 0));
+}
+
+CQuarnQbncInputOrderField OrderWithRef(const char* ref) {
+  CQuarnQbncInputOrderField order = demosession::OrderRequest();
+  demosession::Text(order.OrderRef, ref);
+  return order;
+}
+
+// The order references of the order notices received, in order.
+std::vector<std::string> NoticeRefs(TClient& client) {
+  std::vector<std::string> refs;
+  for (const TSpiCall& call : client.spi.Calls()) {
+    if (call.slot != QbncCallbackSlot("OnRtnOrder")) continue;
+    refs.push_back(RecordOf<CQuarnQbncOrderField>(call).OrderRef);
+  }
+  return refs;
+}
+
+// Until the client has its response and its notice of the order, with no
+// error and no disconnection.
+void PlaceOrder(TClient& client, const char* ref, int requestId) {
+  CQuarnQbncInputOrderField order = OrderWithRef(ref);
+  ASSERT_EQ(client.api->ReqOrderInsert(&order, requestId), 0);
+  std::string wanted = ref;
+  ASSERT_TRUE(client.spi.WaitFor([&wanted, requestId](const std::vector<TSpiCall>& calls) {
+    bool noticed = false;
+    for (const TSpiCall& call : calls) {
+      if (call.slot == QbncCallbackSlot("OnRtnOrder") && wanted == RecordOf<CQuarnQbncOrderField>(call).OrderRef) {
+        noticed = true;
+      }
+    }
+    return noticed && Reply(calls, "OnRspOrderInsert", requestId) != nullptr;
+  })) << "no response and notice of order " << ref;
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  EXPECT_EQ(Reply(calls, "OnRspOrderInsert", requestId)->errorId, 0);
+}
+
+void ExpectConnected(TClient& client, const char* who) {
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  const TSpiCall* cut = Find(calls, "OnFrontDisconnected");
+  EXPECT_EQ(cut, nullptr) << who << " was cut, reason 0x" << std::hex << (cut != nullptr ? cut->argument : 0);
+}
+
+// True once the peer has closed the socket (a read gives 0 or an error)
+// within the wait.
+bool ClosedByPeer(int fd) {
+  char buffer[4096];
+  // Heartbeats may come meanwhile: the wait is for all of them.
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (left <= 0 || poll(&ready, 1, left) <= 0) return false;
+    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) return true;
+  }
+}
+
+// Two library clients of one user at once, a connection that sends half a
+// frame header and then nothing, and one that sends a header the front
+// cannot read: each client keeps its session and gets its own answers and
+// notices at once, and only the bad connection is closed.
+TEST(DemoFrontThreaded, SessionsAreServedSideBySide) {
+  CDemoFront front;
+  CTempDir dirA, dirB;
+  ASSERT_TRUE(dirA.Valid() && dirB.Valid());
+  TClient a(dirA.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(a, 2));
+
+  int silent = ConnectLoopback(front.GetPort());
+  ASSERT_GE(silent, 0);
+  ASSERT_TRUE(WriteAll(silent, "\x02\x00", 2));
+  ASSERT_TRUE(front.Front().WaitForAccepted(2));
+
+  TClient b(dirB.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(b, 2));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(b, "21", 3));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(a, "11", 3));
+
+  int bad = ConnectLoopback(front.GetPort());
+  ASSERT_GE(bad, 0);
+  // Content length 0xFFFF: beyond what a frame may hold.
+  ASSERT_TRUE(WriteAll(bad, "\x02\x00\xff\xff", 4));
+  EXPECT_TRUE(ClosedByPeer(bad)) << "the front kept a connection whose frame it cannot read";
+  close(bad);
+
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(a, "12", 4));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(b, "22", 4));
+  EXPECT_EQ(NoticeRefs(a), (std::vector<std::string>{"11", "12"}));
+  EXPECT_EQ(NoticeRefs(b), (std::vector<std::string>{"21", "22"}));
+  ExpectConnected(a, "the first client");
+  ExpectConnected(b, "the second client");
+  char byte;
+  EXPECT_LT(recv(silent, &byte, 1, MSG_DONTWAIT | MSG_PEEK), 0) << "the silent connection was closed";
+  EXPECT_EQ(front.Front().Open(), 3);
+  close(silent);
+}
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmRSS:") == 0) return atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// The executable's front keeps nothing of what it reads: 64 MB of
+// heartbeats on one connection leave its memory where it was, and the
+// request after them is answered.
+TEST(DemoFrontThreaded, AFrontWithoutARecordKeepsItsMemoryFlat) {
+  CDemoFront front("QBNCDEMOAUTHCODE", "20261215", 0, false);
+  int fd = ConnectLoopback(front.GetPort());
+  ASSERT_GE(fd, 0);
+  std::string chunk;
+  while (chunk.size() < (64u << 10)) chunk += front::Heartbeat();
+  ASSERT_TRUE(WriteAll(fd, chunk.data(), chunk.size()));
+  long before = ResidentKb();
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 1024; i++) ASSERT_TRUE(WriteAll(fd, chunk.data(), chunk.size()));
+  CQBNAuthenticationInfoField info;
+  memset(&info, 0, sizeof(info));
+  front::TPackage request;
+  request.tid = CDemoFront::TID_REQ_AUTHENTICATE;
+  request.requestId = 9;
+  request.body = CDemoFront::Field(info);
+  std::string bytes = front::DataFrame(request);
+  ASSERT_TRUE(WriteAll(fd, bytes.data(), bytes.size()));
+  front::CFrameReader reader;
+  front::TPackage answer;
+  bool answered = false;
+  char buffer[4096];
+  while (!answered) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    ASSERT_GT(poll(&ready, 1, 30000), 0) << "no answer after the heartbeats";
+    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    ASSERT_GT(n, 0);
+    reader.Append(buffer, static_cast<size_t>(n));
+    front::TFrame frame;
+    while (reader.Next(frame)) {
+      if (frame.type == 2 && front::ParseDataContent(frame.content, answer)) answered = true;
+    }
+  }
+  EXPECT_EQ(answer.tid, static_cast<uint32_t>(CDemoFront::TID_RSP_AUTHENTICATE));
+  EXPECT_EQ(answer.requestId, 9u);
+  long grown = ResidentKb() - before;
+  EXPECT_LT(grown, 16 * 1024) << "the front grew by " << grown << " kB over 64 MB of heartbeats";
+  close(fd);
+}
+
+
+// One flow path, one front, a run after another with each resume type: every
+// notice of the day arrives exactly once where the type promises it, ahead
+// of the run's own order's notice, and no session is cut.
+TEST(DemoFrontThreaded, EachResumeTypeGetsTheNoticesOfTheDayItPromises) {
+  CDemoFront front;
+  CTempDir dir;
+  ASSERT_TRUE(dir.Valid());
+  struct TRun {
+    QUARN_TE_RESUME_TYPE type;
+    const char* order;
+    std::vector<std::string> notices;
+  };
+  const TRun kRuns[] = {
+      {QUARN_RESUME_FROM_RECEIVED, "1", {"1"}},
+      {QUARN_RESUME_FROM_START, "2", {"1", "2"}},  // the day again, though this path has counted it
+      {QUARN_RESUME_FROM_NOW, "3", {"3"}},
+      {QUARN_RESUME_FROM_RECEIVED, "4", {"4"}},  // on from the count the run before left
+      {QUARN_RESUME_FROM_START, "5", {"1", "2", "3", "4", "5"}},
+      {QUARN_RESUME_FROM_RECEIVED, "6", {"6"}},
+  };
+  for (const TRun& run : kRuns) {
+    SCOPED_TRACE(std::string("resume type ") + std::to_string(run.type) + ", order " + run.order);
+    TClient client(dir.Prefix(), front.Location());
+    client.api->SubscribePrivateTopic(run.type);
+    ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+    ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, run.order, 3));
+    EXPECT_EQ(NoticeRefs(client), run.notices);
+    ExpectConnected(client, "the client");
+  }
+}
+
+// Until the client has had the order notices with these references, and
+// then exactly those.
+void ExpectNotices(TClient& client, const std::vector<std::string>& refs) {
+  EXPECT_TRUE(client.spi.WaitFor([&refs](const std::vector<TSpiCall>& calls) {
+    size_t count = 0;
+    for (const TSpiCall& call : calls) count += call.slot == QbncCallbackSlot("OnRtnOrder");
+    return count >= refs.size();
+  }));
+  EXPECT_EQ(NoticeRefs(client), refs);
+}
+
+// A notice published while the flow path was away (the user's order from
+// another program) comes at its next login; and a path whose count is
+// beyond what the front holds (the front started again) is told where the
+// topic stands, so the front's next notice is not taken for one it had.
+TEST(DemoFrontThreaded, APrivateTopicResumesAfterAnAbsenceAndAfterTheFrontStartsAgain) {
+  CTempDir dir, other;
+  ASSERT_TRUE(dir.Valid() && other.Valid());
+  {
+    CDemoFront front;
+    {
+      TClient client(dir.Prefix(), front.Location());
+      client.api->SubscribePrivateTopic(QUARN_RESUME_FROM_RECEIVED);
+      ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+      ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "1", 3));
+    }
+    {
+      // Without the private topic: its own notice comes outside any series.
+      TClient elsewhere(other.Prefix(), front.Location());
+      ASSERT_NO_FATAL_FAILURE(LogInClient(elsewhere, 2));
+      ASSERT_NO_FATAL_FAILURE(PlaceOrder(elsewhere, "2", 3));
+    }
+    TClient client(dir.Prefix(), front.Location());
+    client.api->SubscribePrivateTopic(QUARN_RESUME_FROM_RECEIVED);
+    ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+    ASSERT_NO_FATAL_FAILURE(ExpectNotices(client, {"2"}));
+    ExpectConnected(client, "the returning client");
+  }
+  CDemoFront restarted;
+  TClient client(dir.Prefix(), restarted.Location());
+  client.api->SubscribePrivateTopic(QUARN_RESUME_FROM_RECEIVED);
+  ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "3", 3));
+  EXPECT_EQ(NoticeRefs(client), std::vector<std::string>{"3"});
+  ExpectConnected(client, "the client of the front started again");
+}
+
+// A request after the login, the callback its answer reaches and the
+// ErrorID it must carry.
+struct TServedCase {
+  const char* what;
+  const char* response;
+  int errorId;
+  std::function<int(CQuarnQbncUserApi*, int)> send;
+};
+
+CQuarnQbncSpecificInstrumentField Instrument(const char* id) {
+  CQuarnQbncSpecificInstrumentField instrument;
+  memset(&instrument, 0, sizeof(instrument));
+  demosession::Text(instrument.InstrumentID, id);
+  return instrument;
+}
+
+CQuarnQbncExchangeField Exchange(const char* id) {
+  CQuarnQbncExchangeField exchange;
+  memset(&exchange, 0, sizeof(exchange));
+  demosession::Text(exchange.ExchangeID, id);
+  return exchange;
+}
+
+const TServedCase kServed[] = {
+    {"the order query", "OnRspQryOrder", 0,
+     [](CQuarnQbncUserApi* api, int id) {
+       CQuarnQbncQryOrderField query;
+       memset(&query, 0, sizeof(query));
+       return api->ReqQryOrder(&query, id);
+     }},
+    {"the cancel of an order it does not know", "OnRspOrderAction", 25,
+     [](CQuarnQbncUserApi* api, int id) {
+       CQuarnQbncInputOrderActionField action;
+       memset(&action, 0, sizeof(action));
+       demosession::Text(action.OrderRef, "99");
+       action.ActionFlag = '0';
+       return api->ReqOrderAction(&action, id);
+     }},
+    {"a subscription of a listed instrument", "OnRspSubMarketData", 0,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncSpecificInstrumentField instrument = Instrument("qb2701");
+       return api->SubscribeMarketData(&instrument, 1);
+     }},
+    {"a subscription of an unlisted instrument", "OnRspSubMarketData", 16,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncSpecificInstrumentField instrument = Instrument("zz9999");
+       return api->SubscribeMarketData(&instrument, 1);
+     }},
+    {"an unsubscription", "OnRspUnSubMarketData", 0,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncSpecificInstrumentField instrument = Instrument("qb2701");
+       return api->UnSubscribeMarketData(&instrument, 1);
+     }},
+    {"a subscription of the exchange", "OnRspSubMarketDataByExchange", 0,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncExchangeField exchange = Exchange("QBEX");
+       return api->SubscribeMarketDataByExchange(&exchange, 1);
+     }},
+    {"a subscription of an unknown exchange", "OnRspSubMarketDataByExchange", 17,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncExchangeField exchange = Exchange("NOEX");
+       return api->SubscribeMarketDataByExchange(&exchange, 1);
+     }},
+    {"an unsubscription of the exchange", "OnRspUnSubMarketDataByExchange", 0,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncExchangeField exchange = Exchange("QBEX");
+       return api->UnSubscribeMarketDataByExchange(&exchange, 1);
+     }},
+    {"a subscription of requests for quote", "OnRspSubForQuoteRsp", 0,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncSpecificInstrumentField instrument = Instrument("qb2703");
+       return api->SubscribeForQuoteRsp(&instrument, 1);
+     }},
+    {"its unsubscription", "OnRspUnSubForQuoteRsp", 0,
+     [](CQuarnQbncUserApi* api, int) {
+       CQuarnQbncSpecificInstrumentField instrument = Instrument("qb2703");
+       return api->UnSubscribeForQuoteRsp(&instrument, 1);
+     }},
+    {"a query it does not serve", "OnRspQryInvestor", 90,
+     [](CQuarnQbncUserApi* api, int id) {
+       CQuarnQbncQryInvestorField query;
+       memset(&query, 0, sizeof(query));
+       return api->ReqQryInvestor(&query, id);
+     }},
+    {"a request of the dialog it does not serve", "OnRspUserPasswordUpdate", 90,
+     [](CQuarnQbncUserApi* api, int id) {
+       CQuarnQbncUserPasswordUpdateField update;
+       memset(&update, 0, sizeof(update));
+       return api->ReqUserPasswordUpdate(&update, id);
+     }},
+};
+
+size_t CallsOf(const std::vector<TSpiCall>& calls, const char* callback) {
+  size_t count = 0;
+  for (const TSpiCall& call : calls) count += call.slot == QbncCallbackSlot(callback);
+  return count;
+}
+
+// Logged in, every request gets its answer, one at a time, with the
+// ErrorID the front gives it; the subscriptions of market data bring it.
+TEST(DemoFrontThreaded, EveryRequestIsAnsweredAfterALogin) {
+  CDemoFront front;
+  CTempDir dir;
+  ASSERT_TRUE(dir.Valid());
+  TClient client(dir.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+  int id = 10;
+  for (const TServedCase& row : kServed) {
+    SCOPED_TRACE(row.what);
+    size_t before = CallsOf(client.spi.Calls(), row.response);
+    int depth = front.DepthPackagesSent();
+    ASSERT_EQ(row.send(client.api, ++id), 0);
+    ASSERT_TRUE(client.spi.WaitFor([&row, before](const std::vector<TSpiCall>& calls) {
+      return CallsOf(calls, row.response) > before;
+    })) << "no answer";
+    std::vector<TSpiCall> calls = client.spi.Calls();
+    const TSpiCall* answer = Find(calls, row.response, before);
+    ASSERT_TRUE(answer->hasRspInfo);
+    EXPECT_EQ(answer->errorId, row.errorId) << answer->errorMsg;
+    EXPECT_TRUE(answer->isLast);
+    int sent = front.DepthPackagesSent() - depth;
+    int instruments = row.errorId == 0 && std::string(row.response) == "OnRspSubMarketData"             ? 1
+                      : row.errorId == 0 && std::string(row.response) == "OnRspSubMarketDataByExchange" ? 2
+                                                                                                       : 0;
+    EXPECT_EQ(sent, instruments * CDemoFront::DEPTH_PACKAGES_PER_INSTRUMENT);
+  }
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  EXPECT_EQ(Reply(calls, "OnRspQryInvestor", 0), nullptr);
+  EXPECT_EQ(Find(calls, "OnRspQryInvestor")->errorMsg, "not served by the test front");
+  ExpectConnected(client, "the client");
+}
+
+// The records of the order query with that request id, once its last has
+// come.
+std::vector<CQuarnQbncOrderField> QueryOrders(TClient& client, int requestId, const char* orderSysId = "") {
+  CQuarnQbncQryOrderField query;
+  memset(&query, 0, sizeof(query));
+  demosession::Text(query.InstrumentID, "qb2701");
+  demosession::Text(query.OrderSysID, orderSysId);
+  std::vector<CQuarnQbncOrderField> orders;
+  EXPECT_EQ(client.api->ReqQryOrder(&query, requestId), 0);
+  bool ended = client.spi.WaitFor([requestId](const std::vector<TSpiCall>& calls) {
+    for (const TSpiCall& call : calls) {
+      if (call.slot == QbncCallbackSlot("OnRspQryOrder") && call.requestId == requestId && call.isLast) return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(ended) << "the order query " << requestId << " did not end";
+  for (const TSpiCall& call : client.spi.Calls()) {
+    if (call.slot != QbncCallbackSlot("OnRspQryOrder") || call.requestId != requestId) continue;
+    EXPECT_EQ(call.errorId, 0) << call.errorMsg;
+    if (call.hasRecord) orders.push_back(RecordOf<CQuarnQbncOrderField>(call));
+  }
+  return orders;
+}
+
+// The order query shows the session's orders as a front knows them (front,
+// session, reference, system id), more than one package of them; a cancel
+// gives its response and a notice of the cancelled order, and a second
+// cancel of it is refused.
+TEST(DemoFrontThreaded, OrdersAreQueriedAndCancelled) {
+  CDemoFront front;
+  CTempDir dir;
+  ASSERT_TRUE(dir.Valid());
+  TClient client(dir.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  CQuarnQbncRspUserLoginField login = RecordOf<CQuarnQbncRspUserLoginField>(*Find(calls, "OnRspUserLogin"));
+  const int kOrders = 12;
+  for (int i = 1; i <= kOrders; i++) ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, std::to_string(i).c_str(), 10 + i));
+
+  std::vector<CQuarnQbncOrderField> orders = QueryOrders(client, 30);
+  ASSERT_EQ(orders.size(), static_cast<size_t>(kOrders));
+  for (int i = 0; i < kOrders; i++) {
+    EXPECT_EQ(std::string(orders[i].OrderRef), std::to_string(i + 1));
+    EXPECT_EQ(orders[i].FrontID, login.FrontID);
+    EXPECT_EQ(orders[i].SessionID, login.SessionID);
+    EXPECT_EQ(orders[i].OrderStatus, '3');
+  }
+  std::string sysId = orders[1].OrderSysID;
+
+  CQuarnQbncInputOrderActionField action;
+  memset(&action, 0, sizeof(action));
+  demosession::Text(action.BrokerID, "9999");
+  demosession::Text(action.InvestorID, "demo");
+  demosession::Text(action.OrderRef, "1");
+  action.FrontID = login.FrontID;
+  action.SessionID = login.SessionID;
+  action.ActionFlag = '0';
+  ASSERT_EQ(client.api->ReqOrderAction(&action, 40), 0);
+  ASSERT_TRUE(client.spi.WaitFor([](const std::vector<TSpiCall>& calls) {
+    for (const TSpiCall& call : calls) {
+      if (call.slot == QbncCallbackSlot("OnRtnOrder") && RecordOf<CQuarnQbncOrderField>(call).OrderStatus == '5') {
+        return true;
+      }
+    }
+    return false;
+  })) << "no notice of the cancelled order";
+  calls = client.spi.Calls();
+  ASSERT_NE(Reply(calls, "OnRspOrderAction", 40), nullptr);
+  EXPECT_EQ(Reply(calls, "OnRspOrderAction", 40)->errorId, 0);
+  CQuarnQbncOrderField cancelled = RecordOf<CQuarnQbncOrderField>(*Find(calls, "OnRtnOrder", kOrders));
+  EXPECT_STREQ(cancelled.OrderRef, "1");
+  EXPECT_EQ(cancelled.OrderStatus, '5');
+
+  ASSERT_EQ(client.api->ReqOrderAction(&action, 41), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderAction", 41, 26));
+
+  // By its system id: the other orders stand.
+  orders = QueryOrders(client, 42, sysId.c_str());
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_STREQ(orders[0].OrderRef, "2");
+  EXPECT_EQ(orders[0].OrderStatus, '3');
+  orders = QueryOrders(client, 43);
+  ASSERT_EQ(orders.size(), static_cast<size_t>(kOrders));
+  EXPECT_EQ(orders[0].OrderStatus, '5');
+  ExpectConnected(client, "the client");
 }
 
 }  // namespace
