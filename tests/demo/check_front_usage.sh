@@ -2,7 +2,8 @@
 # The test front's command line: --help and -h print the usage on standard
 # output and end with status 0; whatever it does not take is named on
 # standard error before the usage, with status 2, at once, instead of a
-# front that runs unasked. Neither listens; a valid command line does.
+# front that runs unasked. Neither listens; a valid command line does, on
+# the port it names when it names one.
 #   check_front_usage.sh FRONT
 set -euo pipefail
 front=$1
@@ -52,7 +53,37 @@ done <<'CASES'
 2|err|--trading-day 20271301: not a date YYYYMMDD from 1980 to 2099|--trading-day 20271301
 2|err|--trading-day 2027010x: not a date YYYYMMDD from 1980 to 2099|--trading-day 2027010x
 2|err|--trading-day 202701040: not a date YYYYMMDD from 1980 to 2099|--trading-day 202701040
+2|err|option --port needs a value|--port
+2|err|--port abc: not a port from 0 to 65535|--port abc
+2|err|--port 65536: not a port from 0 to 65535|--port 65536
+2|err|--port -1: not a port from 0 to 65535|--port -1
+0|none||--port 0 --seconds 1
 0|none||--trading-day 20270104 --seconds 1
 0|none||--trading-day 20280229 --auth-code ABC --seconds 1
 CASES
+
+# --port N listens on N; a port that is taken is named and refused.
+args="--port (taken, then free)"
+"$front" --seconds 20 >"$scratch/first" 2>&1 &
+first=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/^test front listening on tcp:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/first")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  fail "the first front did not start"
+else
+  timeout 10 "$front" --port "$port" --seconds 1 >"$scratch/out" 2>"$scratch/err" && code=0 || code=$?
+  [ "$code" -eq 2 ] || fail "a taken port: status $code, not 2"
+  if grep -q '^test front listening on' "$scratch/out"; then fail "listened on a taken port"; fi
+  grep -q "^qbnc_test_front: --port $port: cannot listen on 127.0.0.1:$port: " "$scratch/err" ||
+    fail "a taken port: \"$(head -n 1 "$scratch/err")\""
+  kill "$first"
+  wait "$first" || true
+  timeout 10 "$front" --port "$port" --seconds 1 >"$scratch/out" 2>"$scratch/err" && code=0 || code=$?
+  [ "$code" -eq 0 ] || fail "a free port: status $code"
+  grep -qx "test front listening on tcp://127.0.0.1:$port" "$scratch/out" || fail "did not listen on port $port"
+fi
 exit "$status"
