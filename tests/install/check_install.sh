@@ -5,6 +5,7 @@
 # front, directly and through a relay that cuts its first session. Each step
 # is one test; the install is their shared fixture.
 #   check_install.sh install BUILD_DIR WORK [CMAKE]
+#   check_install.sh manifest BUILD_DIR WORK
 #   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
@@ -20,8 +21,13 @@ fail() {
 
 step=$1
 shift
-if [ "$step" = install ]; then work=$(realpath -m "$2"); else work=$(realpath -m "$1"); fi
+case $step in
+  install | manifest) work=$(realpath -m "$2") ;;
+  *) work=$(realpath -m "$1") ;;
+esac
 prefix=$work/prefix
+# Beside the work directory, which the install starts afresh.
+saved_manifest=$work.manifest
 
 # The pkg-config search path of the scratch install only.
 use_pkg_config() {
@@ -73,12 +79,32 @@ case $step in
     cmake_program=${3:-cmake}
     rm -rf "$work"
     mkdir -p "$work"
-    "$cmake_program" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+    # Every install writes the build tree's manifest, which is the record of
+    # the user's own install (and what uninstalling it reads): it is kept
+    # aside and put back as it was.
+    manifest=$build/install_manifest.txt
+    rm -f "$saved_manifest" "$saved_manifest.absent"
+    if [ -f "$manifest" ]; then cp -p "$manifest" "$saved_manifest"; else : >"$saved_manifest.absent"; fi
+    installed=0
+    "$cmake_program" --install "$build" --prefix "$prefix" >"$work/install.log" || installed=$?
+    if [ -f "$saved_manifest" ]; then cp -p "$saved_manifest" "$manifest"; else rm -f "$manifest"; fi
+    [ "$installed" -eq 0 ] || { cat "$work/install.log"; fail "install failed"; }
     for file in include/QuarnQbncUserApi.h include/QuarnQbncTraderApi.h include/QuarnQbncUserApiStruct.h; do
       [ -f "$prefix/$file" ] || fail "$file was not installed"
     done
     [ -n "$(find "$prefix" -name 'libquarnqbnc.so.1' -print -quit)" ] || fail "no libquarnqbnc.so.1 installed"
     [ -n "$(find "$prefix" -name quarnqbncConfig.cmake -print -quit)" ] || fail "no CMake package config installed"
+    ;;
+
+  manifest)
+    # The build tree's manifest as it was before the scratch install.
+    manifest=$1/install_manifest.txt
+    if [ -f "$saved_manifest.absent" ]; then
+      [ ! -e "$manifest" ] || fail "the scratch install left $manifest, which was not there before"
+    else
+      [ -f "$saved_manifest" ] || fail "the install step kept no copy of $manifest"
+      cmp -s "$saved_manifest" "$manifest" || fail "the scratch install changed $manifest"
+    fi
     ;;
 
   find-package)
@@ -211,7 +237,7 @@ case $step in
     ;;
 
   cleanup)
-    rm -rf "$work"
+    rm -rf "$work" "$saved_manifest" "$saved_manifest.absent"
     ;;
 
   *)
