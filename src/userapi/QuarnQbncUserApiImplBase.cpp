@@ -341,8 +341,10 @@ bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
   return true;
 }
 
-void CQuarnQbncUserApiImplBase::StartUdpLogin(int sessionID) {
+bool CQuarnQbncUserApiImplBase::StartUdpLogin(const CQBNCPackage* package, int sessionID) {
+  if (package->m_QBNCHeader.Chain != 'L') return false;
   if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(sessionID));
+  return true;
 }
 
 // Request flows.
@@ -502,7 +504,7 @@ int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession
       if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
       if (info.ErrorID == 0) {
         TakeTradingDay(login.TradingDay);
-        StartUdpLogin(login.SessionID);
+        StartUdpLogin(package, login.SessionID);
       }
       HandleResponse(package, 0);
       return 0;

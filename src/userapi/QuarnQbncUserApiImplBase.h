@@ -135,9 +135,13 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // it is taken, every topic series restarts its count in the new day's
   // phase, and the day is stored. True when the day changed.
   bool TakeTradingDay(const char* tradingDay);
-  // After a successful login: the UDP receiver, if any, logs in with the
-  // login's session id.
-  void StartUdpLogin(int sessionID);
+  // After a successful login record: the UDP receiver, if any, logs in
+  // with the login's session id. Only on the response's last package, so
+  // once per response: a chained response repeats the login in every
+  // package, and every UDP login is sent and waits for a reply of its own.
+  // A response cut off with its session starts nothing. True on the last
+  // package.
+  bool StartUdpLogin(const CQBNCPackage* package, int sessionID);
 
   // Tells the front that the announced multicast group delivers.
   void NotifyMulticastChannelReady(CQBNMulticastGroupInfoField* groupInfo);

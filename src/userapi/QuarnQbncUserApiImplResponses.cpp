@@ -173,16 +173,13 @@ void CQuarnQbncUserApiImpl::OnRspUserLogin(CQBNCPackage* package, unsigned short
   bool udpLoginStarted = false;
   RespondRecords<CQBNRspUserLoginField, CQuarnQbncRspUserLoginField>(
       package,
-      [this, series, &udpLoginStarted](CQuarnQbncRspUserLoginField& record, CQuarnQbncRspInfoField* rspInfo) {
+      [this, package, series, &udpLoginStarted](CQuarnQbncRspUserLoginField& record, CQuarnQbncRspInfoField* rspInfo) {
         if (rspInfo == nullptr || rspInfo->ErrorID != 0) return false;
         // A login through a subscriber (series 1, as most fronts answer it)
         // gets its trading day and its UDP login here alone; one routed by
         // the engine (series 0) has had both already.
         TakeTradingDay(record.TradingDay);
-        if (series != 0 && !udpLoginStarted) {
-          udpLoginStarted = true;
-          StartUdpLogin(record.SessionID);
-        }
+        if (series != 0 && !udpLoginStarted) udpLoginStarted = StartUdpLogin(package, record.SessionID);
         return false;
       },
       [](CQuarnQbncUserSpi* spi, CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField* rspInfo,

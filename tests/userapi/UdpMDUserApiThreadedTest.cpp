@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,19 +30,23 @@ namespace {
 std::string Login(int sessionId) { return "`0x00003000" + std::to_string(sessionId) + "~"; }
 const char* const kLoginReply = "`0x00003001~";
 
-// Outside any series, or numbered in the dialog series (1) as fronts
-// commonly answer a login.
-front::TPackage LoginResponse(int sessionId, uint16_t series = 0) {
+// Outside any series, or numbered in a series (the dialog series, 1, as
+// fronts commonly answer a login); a package before the last of a chained
+// response when chain is 'C'.
+front::TPackage LoginResponse(int sessionId, uint16_t series = 0, uint32_t number = 1, char chain = 'L',
+                              int errorId = 0) {
   CQBNRspUserLoginField login;
   memset(&login, 0, sizeof(login));
   strcpy(login.TradingDay, "20200102");
   login.SessionID = sessionId;
   CQBNRspInfoField info;
   memset(&info, 0, sizeof(info));
+  info.ErrorID = errorId;
   front::TPackage p;
   p.tid = 0x3001;
+  p.chain = static_cast<uint8_t>(chain);
   p.series = series;
-  p.number = series == 0 ? 0 : 1;
+  p.number = series == 0 ? 0 : number;
   p.body = front::RecordField(CQBNRspUserLoginField::m_Describe, &login) +
            front::RecordField(CQBNRspInfoField::m_Describe, &info);
   return p;
@@ -104,7 +109,8 @@ class CMarketDataSpi : public CRecordingSpi {
   std::vector<CQuarnQbncForQuoteRspField> quotes;
 };
 
-// Asks the receiver's own thread whether the UDP login reply has arrived.
+// Asks the receiver's own thread whether the UDP login reply has arrived,
+// or whether its UDP session is up.
 class CLoginProbe : public CEventHandler {
  public:
   CLoginProbe(CUdpMDUserApiImplBase* receiver)
@@ -113,10 +119,16 @@ class CLoginProbe : public CEventHandler {
   // so the base need not touch the reactor's unlocked timer heap from this
   // thread while the reactor expires its timers.
   ~CLoginProbe() override { m_pReactor = nullptr; }
-  int HandleEvent(int, unsigned int, void*) override { return m_pReceiver->IsUdpLoggedIn() ? 1 : 0; }
-  bool LoggedIn() { return SendEvent(1000, 0, nullptr) == 1; }
+  int HandleEvent(int, unsigned int question, void*) override {
+    bool yes = question == kAskSession ? m_pReceiver->GetCurrentSession() != nullptr : m_pReceiver->IsUdpLoggedIn();
+    return yes ? 1 : 0;
+  }
+  bool LoggedIn() { return SendEvent(1000, kAskLogin, nullptr) == 1; }
+  bool HasSession() { return SendEvent(1000, kAskSession, nullptr) == 1; }
 
  private:
+  static const unsigned int kAskLogin = 0;
+  static const unsigned int kAskSession = 1;
   CUdpMDUserApiImplBase* m_pReceiver;
 };
 
@@ -173,6 +185,90 @@ TEST_F(UdpMDUserApiThreaded, ALoginInTheDialogSeriesStartsTheUdpLoginToo) {
   EXPECT_TRUE(WaitLoggedIn(true));
   EXPECT_FALSE(log.Contains("Disconnected, reason"));
 }
+
+// Counts the UDP logins that login responses ask for at the peer. The
+// logins do not repeat here and the UDP session is up before the first
+// response, so each login the engine asks for is sent at once, in the order
+// asked.
+class CUdpLoginsAsked : public UdpMDUserApiThreaded {
+ protected:
+  bool StartWithoutRepeats() {
+    // Longer than any test runs: every datagram at the peer was asked for.
+    receiver->SetLoginInterval(3600 * 1000);
+    if (!Start()) return false;
+    CLoginProbe probe(receiver);
+    return spi.WaitUntil([&] { return probe.HasSession(); });
+  }
+  // Sends the response's packages and after them a successful login of one
+  // package with the marker's id, numbered next in the same series. Once
+  // the marker's UDP login has come, whatever the response asked for has
+  // come too: the engine takes the packages in order. Returns every UDP
+  // login the peer received.
+  std::vector<std::string> UdpLoginsUpToMarker(const std::vector<front::TPackage>& response, int markerId) {
+    for (const front::TPackage& p : response) EXPECT_TRUE(f.front.SendPackage(p));
+    const front::TPackage& last = response.back();
+    EXPECT_TRUE(f.front.SendPackage(LoginResponse(markerId, last.series, last.number + 1)));
+    EXPECT_TRUE(peer.WaitUntil([&] { return peer.Count(Login(markerId)) >= 1; }, kWaitMs));
+    std::vector<std::string> logins;
+    for (const CUdpPeer::TDatagram& d : peer.Datagrams()) logins.push_back(d.bytes);
+    return logins;
+  }
+};
+
+struct TLoginResponseCase {
+  const char* name;
+  uint16_t series;
+  int packages;  // 2: chained, 'C' then 'L', the login in both
+};
+
+void PrintTo(const TLoginResponseCase& c, std::ostream* os) { *os << c.name; }
+
+std::string CaseName(const ::testing::TestParamInfo<TLoginResponseCase>& info) { return info.param.name; }
+
+// The case's response, numbered from 1 in its series.
+std::vector<front::TPackage> Response(const TLoginResponseCase& c, int sessionId, int errorId = 0) {
+  std::vector<front::TPackage> packages;
+  for (int i = 1; i <= c.packages; i++) {
+    char chain = i < c.packages ? 'C' : 'L';
+    packages.push_back(LoginResponse(sessionId, c.series, static_cast<uint32_t>(i), chain, errorId));
+  }
+  return packages;
+}
+
+class UdpMDLoginResponseThreaded : public CUdpLoginsAsked,
+                                   public ::testing::WithParamInterface<TLoginResponseCase> {};
+
+// A successful response asks for one UDP login however many packages carry
+// it, in every series: a second one would ask the front for a reply anew.
+TEST_P(UdpMDLoginResponseThreaded, SendsOneUdpLogin) {
+  ASSERT_TRUE(StartWithoutRepeats());
+  EXPECT_EQ(UdpLoginsUpToMarker(Response(GetParam(), 7), 9), (std::vector<std::string>{Login(7), Login(9)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, UdpMDLoginResponseThreaded,
+                         ::testing::Values(TLoginResponseCase{"OutsideAnySeries", 0, 1},
+                                           TLoginResponseCase{"OutsideAnySeriesChained", 0, 2},
+                                           TLoginResponseCase{"Dialog", 1, 1},
+                                           TLoginResponseCase{"DialogChained", 1, 2},
+                                           TLoginResponseCase{"Query", 4, 1},
+                                           TLoginResponseCase{"QueryChained", 4, 2}),
+                         CaseName);
+
+class UdpMDFailedLoginThreaded : public CUdpLoginsAsked,
+                                 public ::testing::WithParamInterface<TLoginResponseCase> {};
+
+// A refused login never hands its session id to the UDP side, whichever
+// series brings it: only the successful login after it is seen.
+TEST_P(UdpMDFailedLoginThreaded, SendsNoUdpLogin) {
+  ASSERT_TRUE(StartWithoutRepeats());
+  EXPECT_EQ(UdpLoginsUpToMarker(Response(GetParam(), 21, 3), 22), std::vector<std::string>{Login(22)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, UdpMDFailedLoginThreaded,
+                         ::testing::Values(TLoginResponseCase{"OutsideAnySeries", 0, 1},
+                                           TLoginResponseCase{"Dialog", 1, 1},
+                                           TLoginResponseCase{"Query", 4, 1}),
+                         CaseName);
 
 TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
   ASSERT_TRUE(Start());
