@@ -845,4 +845,37 @@ TEST(DemoFrontThreaded, OrdersAreQueriedAndCancelled) {
   ExpectConnected(client, "the client");
 }
 
+
+// A session that sends nothing else still hears from the front at the
+// interval it asked for: a client ends a session that stays silent past
+// its read time-out.
+TEST(DemoFrontThreaded, AnIdleConnectionGetsHeartbeatsAtTheIntervalItAsks) {
+  CDemoFront front;
+  int fd = ConnectLoopback(front.GetPort());
+  ASSERT_GE(fd, 0);
+  std::string ask = front::WriteTimeout(1);
+  ASSERT_TRUE(WriteAll(fd, ask.data(), ask.size()));
+  front::CFrameReader reader;
+  int heartbeats = 0;
+  char buffer[256];
+  auto start = std::chrono::steady_clock::now();
+  while (heartbeats < 2) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    ASSERT_GT(poll(&ready, 1, kWaitMs), 0) << "no heartbeat";
+    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    ASSERT_GT(n, 0);
+    reader.Append(buffer, static_cast<size_t>(n));
+    front::TFrame frame;
+    while (reader.Next(frame)) {
+      EXPECT_EQ(frame.type, 0);
+      EXPECT_EQ(frame.ext, std::string("\x05\x00", 2));
+      heartbeats++;
+    }
+  }
+  // Two at one a second, not at the five seconds it sends without being
+  // asked.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  close(fd);
+}
+
 }  // namespace
