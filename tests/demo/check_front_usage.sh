@@ -66,13 +66,11 @@ CASES
 args="--port (taken, then free)"
 "$front" --seconds 20 >"$scratch/first" 2>&1 &
 first=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^test front listening on tcp:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$scratch/first")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
+# shellcheck source=SCRIPTDIR/cutting_relay_run.sh
+. "$(dirname "$0")/cutting_relay_run.sh"
+location=$(listening_location "$scratch/first" "test front") || location=""
+port=${location##*:}
+if [ -z "$location" ]; then
   fail "the first front did not start"
 else
   timeout 10 "$front" --port "$port" --seconds 1 >"$scratch/out" 2>"$scratch/err" && code=0 || code=$?
