@@ -337,10 +337,10 @@ TEST(APISessionFactoryThreaded, AFailedTlsStepDoesNotEndThePassForAFrontThatAnsw
     rig.factory->SetRetryInterval(60000);
     Clock::time_point start = Clock::now();
     rig.factory->Start();
-    ASSERT_TRUE(WaitForConnectInFlight(late.GetPort()));
-    // The late front answers only once the TLS front has had its try.
+    // The late front answers only once the TLS front has had its try; its
+    // connect began before the wait and must still be under way.
     ASSERT_TRUE(log.WaitFor("Connect to " + tlsFront + " Error\n"));
-    EXPECT_EQ(ConnectsInFlightTo(late.GetPort()), 1);
+    EXPECT_EQ(ConnectsInFlightTo(late.GetPort()), 1) << "the pass closed the connect still under way";
     late.Open();
     ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty() || !r.failedPasses.empty(); }));
     std::lock_guard<std::mutex> guard(rig.record.lock);
@@ -350,6 +350,55 @@ TEST(APISessionFactoryThreaded, AFailedTlsStepDoesNotEndThePassForAFrontThatAnsw
     EXPECT_LT(MsBetween(start, Clock::now()), 4000);
     EXPECT_EQ(tls.Accepted().size(), 1u);
   }
+}
+
+// The same in the pass over proxied fronts: a SOCKS proxy that drops the
+// connection at once does not end the pass for one whose connect
+// completes a second later and that grants the request.
+TEST(APISessionFactoryThreaded, AFailedSocksStepDoesNotEndThePassForAProxyThatAnswersLater) {
+  CLockedCaptureLogger log;
+  CRig rig;
+  CDroppingFront dropping;
+  CTestListener late(true);
+  rig.Register("socks5://127.0.0.1:7001/127.0.0.1:" + std::to_string(dropping.GetPort()));
+  rig.Register("socks5://127.0.0.1:7002/127.0.0.1:" + std::to_string(late.GetPort()));
+  rig.factory->GetFrontManager()->SetStartIndex(0);
+  rig.factory->SetRetryInterval(60000);
+  Clock::time_point start = Clock::now();
+  rig.factory->Start();
+  // Every connect began before the wait: the late one is in flight while
+  // the other proxy's step fails, and must stay so.
+  ASSERT_TRUE(log.WaitFor("Connect to 127.0.0.1:7001 Error\n"));
+  ASSERT_EQ(ConnectsInFlightTo(late.GetPort()), 1) << "the pass closed the connect still under way";
+  late.Open();
+  int proxy = late.Accept(kWaitMs);
+  ASSERT_GE(proxy, 0);
+  struct timeval limit = {kWaitMs / 1000, 0};
+  setsockopt(proxy, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  // No authentication, then the request for the front, by address or by
+  // name; granted.
+  unsigned char greeting[3];
+  ASSERT_TRUE(ReadExactly(proxy, greeting, sizeof(greeting)));
+  EXPECT_EQ(greeting[0], 5);
+  ASSERT_TRUE(WriteAll(proxy, "\x05\x00", 2));
+  unsigned char head[5];
+  ASSERT_TRUE(ReadExactly(proxy, head, sizeof(head)));
+  ASSERT_TRUE(head[3] == 1 || head[3] == 3);
+  // The head ends with the address's first byte, or the name's length.
+  std::string rest(head[3] == 1 ? 3u + 2u : head[4] + 2u, '\0');
+  ASSERT_TRUE(ReadExactly(proxy, &rest[0], rest.size()));
+  ASSERT_TRUE(WriteAll(proxy, "\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty() || !r.failedPasses.empty(); }));
+  {
+    std::lock_guard<std::mutex> guard(rig.record.lock);
+    EXPECT_TRUE(rig.record.failedPasses.empty());
+    ASSERT_EQ(rig.record.peerPorts.size(), 1u);
+    EXPECT_EQ(rig.record.peerPorts[0], late.GetPort());
+    EXPECT_LT(MsBetween(start, Clock::now()), 4000);
+  }
+  EXPECT_EQ(dropping.Accepted().size(), 1u);
+  rig.factory->Stop();
+  close(proxy);
 }
 
 // The pass's five seconds count from its beginning, whatever fails within
