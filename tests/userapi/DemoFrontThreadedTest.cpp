@@ -17,6 +17,7 @@
 #include <functional>
 #include <ios>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qbndata/QbnData.h"
@@ -37,6 +38,33 @@ namespace {
 
 using demosession::Find;
 using demosession::RecordOf;
+
+// The record each callback takes, in slot order; empty for none.
+constexpr std::string_view kCallbackRecords[] = {
+#define QBNC_SPI_PLAIN(name, parameters, arguments) "",
+#define QBNC_SPI_RSP(name, record) #record,
+#define QBNC_SPI_RTN(name, record) #record,
+#define QBNC_SPI_ERRRTN(name, record) #record,
+#define QBNC_SPI_ERROR(name) "",
+#include "userapi/QbncCallbacks.def"
+#undef QBNC_SPI_PLAIN
+#undef QBNC_SPI_RSP
+#undef QBNC_SPI_RTN
+#undef QBNC_SPI_ERRRTN
+#undef QBNC_SPI_ERROR
+};
+
+// The slot of OnRtnDepthMarketData that takes depth records: the name is
+// overloaded (complete-depth records have one of their own), so it names no
+// single slot.
+constexpr int DepthSlot() {
+  for (int i = 0; i < g_nQbncCallbackCount; i++) {
+    if (g_QbncCallbackNames[i] == "OnRtnDepthMarketData" && kCallbackRecords[i] == "DepthMarketData") return i;
+  }
+  return -1;
+}
+constexpr int kDepthSlot = DepthSlot();
+static_assert(kDepthSlot >= 0, "no depth record callback");
 
 // An API object on a flow path against a front.
 struct TClient {
@@ -249,7 +277,7 @@ void ExpectRefused(TSession& session, int firstId) {
   }
   std::vector<TSpiCall> calls = session.spi.Calls();
   EXPECT_EQ(Find(calls, "OnRtnOrder"), nullptr);
-  EXPECT_EQ(Find(calls, "OnRtnDepthMarketData"), nullptr);
+  EXPECT_EQ(Find(calls, kDepthSlot), nullptr);
   EXPECT_EQ(session.front.OrdersAnswered(), orders);
   EXPECT_EQ(session.front.DepthPackagesSent(), depth);
 }
@@ -490,7 +518,8 @@ TEST(DemoFrontThreaded, SessionsAreServedSideBySide) {
   ExpectConnected(a, "the first client");
   ExpectConnected(b, "the second client");
   char byte;
-  EXPECT_LT(recv(silent, &byte, 1, MSG_DONTWAIT | MSG_PEEK), 0) << "the silent connection was closed";
+  // Nothing to read, or a heartbeat: not the end of the stream.
+  EXPECT_NE(recv(silent, &byte, 1, MSG_DONTWAIT | MSG_PEEK), 0) << "the silent connection was closed";
   EXPECT_EQ(front.Front().Open(), 3);
   close(silent);
 }
@@ -718,10 +747,14 @@ const TServedCase kServed[] = {
      }},
 };
 
-size_t CallsOf(const std::vector<TSpiCall>& calls, const char* callback) {
+size_t CallsOf(const std::vector<TSpiCall>& calls, int slot) {
   size_t count = 0;
-  for (const TSpiCall& call : calls) count += call.slot == QbncCallbackSlot(callback);
+  for (const TSpiCall& call : calls) count += call.slot == slot;
   return count;
+}
+
+size_t CallsOf(const std::vector<TSpiCall>& calls, const char* callback) {
+  return CallsOf(calls, QbncCallbackSlot(callback));
 }
 
 // Logged in, every request gets its answer, one at a time, with the
@@ -733,25 +766,40 @@ TEST(DemoFrontThreaded, EveryRequestIsAnsweredAfterALogin) {
   TClient client(dir.Prefix(), front.Location());
   ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
   int id = 10;
+  size_t depthExpected = 0;
   for (const TServedCase& row : kServed) {
     SCOPED_TRACE(row.what);
-    size_t before = CallsOf(client.spi.Calls(), row.response);
-    int depth = front.DepthPackagesSent();
-    ASSERT_EQ(row.send(client.api, ++id), 0);
-    ASSERT_TRUE(client.spi.WaitFor([&row, before](const std::vector<TSpiCall>& calls) {
-      return CallsOf(calls, row.response) > before;
-    })) << "no answer";
     std::vector<TSpiCall> calls = client.spi.Calls();
+    size_t before = CallsOf(calls, row.response);
+    size_t depthBefore = CallsOf(calls, kDepthSlot);
+    // The market data comes after the response: a whole record and its
+    // updates for each instrument subscribed.
+    size_t instruments = row.errorId == 0 && std::string(row.response) == "OnRspSubMarketData"             ? 1
+                         : row.errorId == 0 && std::string(row.response) == "OnRspSubMarketDataByExchange" ? 2
+                                                                                                          : 0;
+    size_t depth = instruments * CDemoFront::DEPTH_PACKAGES_PER_INSTRUMENT;
+    depthExpected += depth;
+    ASSERT_EQ(row.send(client.api, ++id), 0);
+    ASSERT_TRUE(client.spi.WaitFor([&row, before, depthBefore, depth](const std::vector<TSpiCall>& calls) {
+      return CallsOf(calls, row.response) > before && CallsOf(calls, kDepthSlot) >= depthBefore + depth;
+    })) << "no answer, or not all its market data";
+    calls = client.spi.Calls();
     const TSpiCall* answer = Find(calls, row.response, before);
     ASSERT_TRUE(answer->hasRspInfo);
     EXPECT_EQ(answer->errorId, row.errorId) << answer->errorMsg;
     EXPECT_TRUE(answer->isLast);
-    int sent = front.DepthPackagesSent() - depth;
-    int instruments = row.errorId == 0 && std::string(row.response) == "OnRspSubMarketData"             ? 1
-                      : row.errorId == 0 && std::string(row.response) == "OnRspSubMarketDataByExchange" ? 2
-                                                                                                       : 0;
-    EXPECT_EQ(sent, instruments * CDemoFront::DEPTH_PACKAGES_PER_INSTRUMENT);
+    // Market data for what was not subscribed would have come before this
+    // answer.
+    EXPECT_EQ(CallsOf(calls, kDepthSlot), depthBefore + depth);
   }
+  // What a last unlisted subscription would have brought comes before the
+  // answer to a request after it.
+  CQuarnQbncQryInstrumentField query;
+  memset(&query, 0, sizeof(query));
+  ASSERT_EQ(client.api->ReqQryInstrument(&query, 99), 0);
+  ASSERT_TRUE(client.spi.WaitForCall(QbncCallbackSlot("OnRspQryInstrument"), 99));
+  EXPECT_EQ(CallsOf(client.spi.Calls(), kDepthSlot), depthExpected);
+  EXPECT_EQ(front.DepthPackagesSent(), static_cast<int>(depthExpected));
   std::vector<TSpiCall> calls = client.spi.Calls();
   EXPECT_EQ(Reply(calls, "OnRspQryInvestor", 0), nullptr);
   EXPECT_EQ(Find(calls, "OnRspQryInvestor")->errorMsg, "not served by the test front");
