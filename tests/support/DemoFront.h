@@ -77,13 +77,15 @@ class CDemoFront {
   // received, for the tests (the executable keeps none).
   explicit CDemoFront(const std::string& authCode = "QBNCDEMOAUTHCODE", const std::string& tradingDay = "20261215",
                       int port = 0, bool record = true)
-      : m_strAuthCode(authCode), m_strTradingDay(tradingDay), m_random(std::random_device()()), m_front(port, record) {
-    m_front.SetPackageHandler([this](int connection, const front::TPackage& package) { Handle(connection, package); });
-    m_front.SetClosedHandler([this](int connection) {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_sessions.erase(connection);
-    });
-  }
+      : m_strAuthCode(authCode),
+        m_strTradingDay(tradingDay),
+        m_random(std::random_device()()),
+        m_front(
+            port, record, [this](int connection, const front::TPackage& package) { Handle(connection, package); },
+            [this](int connection) {
+              std::lock_guard<std::mutex> guard(m_lock);
+              m_sessions.erase(connection);
+            }) {}
 
   CSessionFront& Front() { return m_front; }
   std::string Location() const { return m_front.Location(); }

@@ -28,8 +28,14 @@ int64_t NowMs() {
 
 }  // namespace
 
-CSessionFront::CSessionFront(int port, bool record)
-    : m_nListen(-1), m_nPort(0), m_nWake(-1), m_bRecord(record), m_bStop(false) {
+CSessionFront::CSessionFront(int port, bool record, THandler handler, TClosed closed)
+    : m_nListen(-1),
+      m_nPort(0),
+      m_nWake(-1),
+      m_bRecord(record),
+      m_bStop(false),
+      m_handler(std::move(handler)),
+      m_closed(std::move(closed)) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));

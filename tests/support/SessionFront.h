@@ -35,15 +35,12 @@ class CSessionFront {
   typedef std::function<void(int connection)> TClosed;
 
   // port 0: one the system chooses. record: keep what was received for
-  // Packages() and the waits.
-  explicit CSessionFront(int port = 0, bool record = true);
+  // Packages() and the waits. The handlers are fixed before the thread
+  // starts.
+  CSessionFront(int port, bool record, THandler handler, TClosed closed);
   ~CSessionFront();
   CSessionFront(const CSessionFront&) = delete;
   CSessionFront& operator=(const CSessionFront&) = delete;
-
-  // Set both before the first client connects.
-  void SetPackageHandler(THandler handler) { m_handler = std::move(handler); }
-  void SetClosedHandler(TClosed closed) { m_closed = std::move(closed); }
 
   // False when the port could not be bound; Error() says why.
   bool Listening() const { return m_nListen >= 0; }
@@ -97,8 +94,8 @@ class CSessionFront {
   bool m_bRecord;
   std::string m_strError;
   std::atomic<bool> m_bStop;
-  THandler m_handler;
-  TClosed m_closed;
+  const THandler m_handler;
+  const TClosed m_closed;
 
   std::mutex m_lock;  // the connections, their queues and the record
   std::condition_variable m_changed;
