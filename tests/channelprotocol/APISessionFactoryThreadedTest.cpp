@@ -401,6 +401,17 @@ TEST(APISessionFactoryThreaded, AFailedSocksStepDoesNotEndThePassForAProxyThatAn
   close(proxy);
 }
 
+// The rig's first pass failed at the end of its five seconds from start,
+// well after the failure seen within it.
+void ExpectPassEndedAtItsTime(CRig& rig, Clock::time_point start, Clock::time_point failure) {
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.failedPasses.empty(); }));
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  Clock::time_point ended = rig.record.failedPasses[0];
+  EXPECT_GE(MsBetween(failure, ended), 1000);
+  EXPECT_GE(MsBetween(start, ended), 4800);
+  EXPECT_LT(MsBetween(start, ended), 6500);
+}
+
 // The pass's five seconds count from its beginning, whatever fails within
 // them: connects refused at once and three seconds in (a SYN sent again to
 // a port that has closed meanwhile), beside a front that never
@@ -431,15 +442,10 @@ TEST(APISessionFactoryThreaded, ConnectsRefusedDuringTheWaitDoNotLengthenThePass
   closing.reset();
   ASSERT_TRUE(PollUntil([&] { return ConnectsInFlightTo(closingPort) == 0; }, kWaitMs));
   Clock::time_point refused = Clock::now();
-  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.failedPasses.empty(); }));
-  std::lock_guard<std::mutex> guard(rig.record.lock);
-  Clock::time_point ended = rig.record.failedPasses[0];
   // The refusal came within the wait, well after it began and well
   // before it ended.
   EXPECT_GE(MsBetween(start, refused), 2000);
-  EXPECT_GE(MsBetween(refused, ended), 1000);
-  EXPECT_GE(MsBetween(start, ended), 4800);
-  EXPECT_LT(MsBetween(start, ended), 6500);
+  ExpectPassEndedAtItsTime(rig, start, refused);
 }
 
 // Likewise a TLS handshake that fails three seconds in: the pass waits on
@@ -464,13 +470,7 @@ TEST(APISessionFactoryThreaded, AHandshakeThatFailsLateDoesNotLengthenThePass) {
   std::this_thread::sleep_until(start + std::chrono::milliseconds(3000));
   close(accepted);
   ASSERT_TRUE(log.WaitFor("Connect to " + tlsFront + " Error\n"));
-  Clock::time_point failed = Clock::now();
-  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.failedPasses.empty(); }));
-  std::lock_guard<std::mutex> guard(rig.record.lock);
-  Clock::time_point ended = rig.record.failedPasses[0];
-  EXPECT_GE(MsBetween(failed, ended), 1000);
-  EXPECT_GE(MsBetween(start, ended), 4800);
-  EXPECT_LT(MsBetween(start, ended), 6500);
+  ExpectPassEndedAtItsTime(rig, start, Clock::now());
 }
 
 // Two triggers in a row request two passes for the one missing session;

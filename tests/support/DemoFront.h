@@ -233,10 +233,10 @@ class CDemoFront {
     Reply(connection, 1, Next(session, 1), tid, requestId, body);
   }
 
-  static std::string Trimmed(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+  // A received text, which may fill its array without a terminator.
   template <size_t N>
   static std::string Trimmed(const char (&text)[N]) {
-    return Trimmed(text, N);
+    return std::string(text, strnlen(text, N));
   }
 
   void Handle(int connection, const front::TPackage& package) {

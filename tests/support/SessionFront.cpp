@@ -232,12 +232,12 @@ bool CSessionFront::Read(int id, TConnection& connection) {
 void CSessionFront::Heartbeats() {
   int64_t now = NowMs();
   std::lock_guard<std::mutex> guard(m_lock);
+  // A heartbeat still queued counts as written: none is added behind it.
   for (auto& entry : m_connections) {
     TConnection& connection = *entry.second;
     if (connection.closing || !connection.out.empty() || now - connection.lastWrite < connection.heartbeatMs) continue;
     connection.out = front::Heartbeat();
     Flush(connection);
-    connection.lastWrite = now;
   }
 }
 
@@ -250,9 +250,6 @@ void CSessionFront::Drop(int id) {
     m_connections.erase(found);
   }
   if (m_closed) m_closed(id);
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_nClosed++;
-  m_changed.notify_all();
 }
 
 bool CSessionFront::WaitFor(const std::function<bool()>& done, int timeout) {
@@ -266,24 +263,6 @@ bool CSessionFront::WaitForAccepted(int count, int timeout) {
 
 bool CSessionFront::WaitForFrames(size_t count, int timeout) {
   return WaitFor([this, count] { return m_nFrames >= count; }, timeout);
-}
-
-bool CSessionFront::WaitForPackages(size_t count, int timeout) {
-  return WaitFor([this, count] { return m_packages.size() >= count; }, timeout);
-}
-
-bool CSessionFront::WaitForClosed(int count, int timeout) {
-  return WaitFor([this, count] { return m_nClosed >= count; }, timeout);
-}
-
-int CSessionFront::Accepted() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_nAccepted;
-}
-
-int CSessionFront::Closed() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_nClosed;
 }
 
 int CSessionFront::Open() {

@@ -59,10 +59,6 @@ class CSessionFront {
   // Bounded waits (milliseconds); false when the time ran out.
   bool WaitForAccepted(int count, int timeout = kWaitMs);
   bool WaitForFrames(size_t count, int timeout = kWaitMs);
-  bool WaitForPackages(size_t count, int timeout = kWaitMs);
-  bool WaitForClosed(int count, int timeout = kWaitMs);
-  int Accepted();
-  int Closed();
   // Connections open now.
   int Open();
   // Every package received, on every connection, in the order read.
@@ -102,7 +98,6 @@ class CSessionFront {
   std::map<int, std::shared_ptr<TConnection>> m_connections;
   int m_nNextId = 1;
   int m_nAccepted = 0;
-  int m_nClosed = 0;
   size_t m_nFrames = 0;
   std::vector<front::TPackage> m_packages;
 
