@@ -65,7 +65,7 @@ build_readme_program() {
   [ -s "$out/app.cpp" ] || fail "no program after the readme-program marker in $readme"
   use_pkg_config
   # shellcheck disable=SC2046
-  (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
+  (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Woverloaded-virtual -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
     -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o app)
   check_links_to_prefix "$out/app"
 }
