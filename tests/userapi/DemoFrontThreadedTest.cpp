@@ -22,6 +22,7 @@
 
 #include "qbndata/QbnData.h"
 #include "support/DemoFront.h"
+#include "support/FrontRecords.h"
 #include "support/JoinRelease.h"
 #include "support/Loopback.h"
 #include "support/PollUntil.h"
@@ -145,10 +146,10 @@ void LastLogin(CDemoFront& front, std::string* tradingDay, long long* resume) {
   for (const front::TPackage& package : front.Front().Packages()) {
     if (package.tid != CDemoFront::TID_REQ_USER_LOGIN) continue;
     CQBNReqUserLoginField login;
-    ASSERT_TRUE(CDemoFront::Decode(package.body, &login));
+    ASSERT_TRUE(front::Decode(package.body, &login));
     *tradingDay = std::string(login.TradingDay, strnlen(login.TradingDay, sizeof(login.TradingDay)));
     *resume = -2;
-    for (const CQBNDisseminationField& point : CDemoFront::DecodeAll<CQBNDisseminationField>(package.body)) {
+    for (const CQBNDisseminationField& point : front::DecodeAll<CQBNDisseminationField>(package.body)) {
       if (point.SequenceSeries == 2) *resume = point.SequenceNo;
     }
   }
@@ -551,7 +552,7 @@ TEST(DemoFrontThreaded, AFrontWithoutARecordKeepsItsMemoryFlat) {
   front::TPackage request;
   request.tid = CDemoFront::TID_REQ_AUTHENTICATE;
   request.requestId = 9;
-  request.body = CDemoFront::Field(info);
+  request.body = front::Record(info);
   std::string bytes = front::DataFrame(request);
   ASSERT_TRUE(WriteAll(fd, bytes.data(), bytes.size()));
   front::CFrameReader reader;

@@ -1,0 +1,38 @@
+// What the test front keeps of one user for its whole run: the orders of
+// the trading day as they stand, and the user's private topic, the order
+// notices in the order they were published.
+#ifndef QBNC_TESTS_SUPPORT_USERBOOK_H
+#define QBNC_TESTS_SUPPORT_USERBOOK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qbndata/QbnData.h"
+
+class CUserBook {
+ public:
+  // The topic's count: the notices published so far.
+  uint32_t Published() const;
+  // Notice n, from 1 to Published(): the order record as it went out.
+  std::string Notice(uint32_t n) const;
+
+  size_t Orders() const;
+  // Order i, from 0 in the order placed, as it stands.
+  CQBNOrderField Order(size_t i) const;
+  // Its record, as the order query sends it.
+  std::string OrderRecord(size_t i) const;
+
+  // Adds the order and publishes its notice; returns the notice's number.
+  uint32_t Place(const CQBNOrderField& order);
+  // Order i now stands as order: publishes its notice; returns the
+  // notice's number.
+  uint32_t Change(size_t i, const CQBNOrderField& order);
+
+ private:
+  std::vector<CQBNOrderField> m_orders;
+  std::vector<std::string> m_notices;
+};
+
+#endif
