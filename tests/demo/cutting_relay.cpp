@@ -6,6 +6,7 @@
 // POINT is where the first session ends:
 //   before-login           the client's login arrives (not passed on)
 //   after-login-response   the front's login response has been passed on
+//   before-order           the client's order insert arrives (not passed on)
 //   after-order            the client's order insert has been passed on
 //   after-order-response   the front's order response has been passed on
 //   after-order-notice     the front's order notice has been passed on (default)
@@ -45,6 +46,7 @@ struct TCutPoint {
 const TCutPoint kCutPoints[] = {
     {"before-login", false, 0x3000, false, "at the login, before the front has it"},
     {"after-login-response", true, 0x3001, true, "after the login response"},
+    {"before-order", false, 0x4000, false, "at the order, before the front has it"},
     {"after-order", false, 0x4000, true, "after the order reached the front"},
     {"after-order-response", true, 0x4001, true, "after the order response"},
     {"after-order-notice", true, 0xF001, true, "after the order notice"},

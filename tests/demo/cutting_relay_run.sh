@@ -31,6 +31,7 @@ relay_cut_line() {
   case $1 in
     before-login) echo 'relay cuts session 1 at the login, before the front has it' ;;
     after-login-response) echo 'relay cuts session 1 after the login response' ;;
+    before-order) echo 'relay cuts session 1 at the order, before the front has it' ;;
     after-order) echo 'relay cuts session 1 after the order reached the front' ;;
     after-order-response) echo 'relay cuts session 1 after the order response' ;;
     after-order-notice) echo 'relay cuts session 1 after the order notice' ;;
