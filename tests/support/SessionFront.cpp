@@ -15,9 +15,9 @@
 
 namespace {
 
-// A client that reads nothing while this much waits for it is dropped, so
-// it cannot grow the front without bound.
-const size_t kMaxQueued = 64u << 20;
+// A queue that once held more than this gives its memory back when it
+// empties.
+const size_t kKeptCapacity = 64u << 10;
 // Records kept for tests at most; the oldest half goes beyond that.
 const size_t kMaxRecorded = 100000;
 
@@ -28,14 +28,27 @@ int64_t NowMs() {
 
 }  // namespace
 
+CSessionFront::TLimits CSessionFront::DefaultLimits() {
+  TLimits limits;
+  limits.queuedPerConnection = 16u << 20;
+  limits.queuedTotal = 64u << 20;
+  limits.readPause = 1u << 20;
+  limits.acceptPauseMs = 100;
+  return limits;
+}
+
 CSessionFront::CSessionFront(int port, bool record, THandler handler, TClosed closed)
+    : CSessionFront(port, record, std::move(handler), std::move(closed), DefaultLimits()) {}
+
+CSessionFront::CSessionFront(int port, bool record, THandler handler, TClosed closed, const TLimits& limits)
     : m_nListen(-1),
       m_nPort(0),
       m_nWake(-1),
       m_bRecord(record),
       m_bStop(false),
       m_handler(std::move(handler)),
-      m_closed(std::move(closed)) {
+      m_closed(std::move(closed)),
+      m_limits(limits) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
@@ -82,11 +95,16 @@ bool CSessionFront::Send(int id, const std::string& bytes) {
   auto found = m_connections.find(id);
   if (found == m_connections.end() || found->second->closing) return false;
   TConnection& connection = *found->second;
-  connection.out += bytes;
+  Queue(connection, bytes);
   Flush(connection);
-  // What is left goes out when the socket takes it.
-  if (!connection.out.empty()) Wake();
-  return true;
+  bool dropped = Bound(connection) || connection.closing;
+  // What is left goes out when the socket takes it; a connection dropped
+  // goes at the next round.
+  if (Waiting(connection) > 0 || dropped) {
+    Wake();
+    m_changed.notify_all();
+  }
+  return !connection.closing;
 }
 
 bool CSessionFront::SendPackage(int id, const front::TPackage& package) {
@@ -100,20 +118,69 @@ void CSessionFront::CloseAll() {
 }
 
 // Under m_lock.
+void CSessionFront::Queue(TConnection& connection, const std::string& bytes) {
+  connection.out += bytes;
+  m_nQueued += bytes.size();
+}
+
+// Under m_lock. Writes what the socket takes now and keeps the rest, whole.
 void CSessionFront::Flush(TConnection& connection) {
-  while (!connection.out.empty()) {
-    ssize_t n = send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (Waiting(connection) > 0) {
+    ssize_t n = send(connection.fd, connection.out.data() + connection.sent, Waiting(connection),
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
-      connection.closing = true;
-      connection.out.clear();
+      Discard(connection);
       return;
     }
-    connection.out.erase(0, static_cast<size_t>(n));
+    connection.sent += static_cast<size_t>(n);
+    m_nQueued -= static_cast<size_t>(n);
     connection.lastWrite = NowMs();
   }
-  if (connection.out.size() > kMaxQueued) connection.closing = true;
+  if (Waiting(connection) == 0) {
+    if (connection.out.capacity() > kKeptCapacity) {
+      std::string().swap(connection.out);
+    } else {
+      connection.out.clear();
+    }
+    connection.sent = 0;
+  } else if (connection.sent >= connection.out.size() / 2) {
+    // What was written goes once it is most of the queue: each byte is
+    // moved a bounded number of times, however the socket cuts the writes.
+    connection.out.erase(0, connection.sent);
+    connection.sent = 0;
+  }
+}
+
+// Under m_lock.
+void CSessionFront::Discard(TConnection& connection) {
+  connection.closing = true;
+  m_nQueued -= Waiting(connection);
+  std::string().swap(connection.out);
+  connection.sent = 0;
+}
+
+// Under m_lock, once bytes were queued for the connection.
+bool CSessionFront::Bound(TConnection& connection) {
+  bool dropped = false;
+  if (Waiting(connection) > m_limits.queuedPerConnection) {
+    Discard(connection);
+    dropped = true;
+  }
+  // The one that holds the most goes first: a client that reads its data
+  // holds little, so it is not dropped for another's backlog.
+  while (m_nQueued > m_limits.queuedTotal) {
+    TConnection* most = nullptr;
+    for (auto& entry : m_connections) {
+      TConnection& candidate = *entry.second;
+      if (!candidate.closing && (most == nullptr || Waiting(candidate) > Waiting(*most))) most = &candidate;
+    }
+    if (most == nullptr) break;
+    Discard(*most);
+    dropped = true;
+  }
+  return dropped;
 }
 
 void CSessionFront::Run() {
@@ -123,7 +190,17 @@ void CSessionFront::Run() {
     fds.clear();
     ids.clear();
     fds.push_back({m_nWake, POLLIN, 0});
-    fds.push_back({m_nListen, POLLIN, 0});
+    // After accepting failed for want of descriptors the listener stays
+    // readable; it is left out until the pause is over or one closes.
+    int timeout = 100;
+    int64_t now = NowMs();
+    bool listening = now >= m_nAcceptAfter;
+    if (listening) {
+      fds.push_back({m_nListen, POLLIN, 0});
+    } else if (m_nAcceptAfter - now < timeout) {
+      timeout = static_cast<int>(m_nAcceptAfter - now);
+    }
+    const size_t first = fds.size();
     std::vector<int> closing;
     {
       std::lock_guard<std::mutex> guard(m_lock);
@@ -132,15 +209,18 @@ void CSessionFront::Run() {
           closing.push_back(entry.first);
           continue;
         }
-        short events = POLLIN;
-        if (!entry.second->out.empty()) events |= POLLOUT;
+        // A client that does not take its answers is not read meanwhile:
+        // it is slowed down as a server slows it, not dropped.
+        short events = 0;
+        if (Waiting(*entry.second) < m_limits.readPause) events |= POLLIN;
+        if (Waiting(*entry.second) > 0) events |= POLLOUT;
         fds.push_back({entry.second->fd, events, 0});
         ids.push_back(entry.first);
       }
     }
     for (int id : closing) Drop(id);
     if (!closing.empty()) continue;
-    int n = poll(fds.data(), fds.size(), 100);
+    int n = poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno != EINTR) break;
     if ((fds[0].revents & POLLIN) != 0) {
       uint64_t count;
@@ -148,9 +228,9 @@ void CSessionFront::Run() {
         // Nothing to take: another read took it.
       }
     }
-    if ((fds[1].revents & POLLIN) != 0) Accept();
+    if (listening && (fds[1].revents & POLLIN) != 0) Accept();
     for (size_t i = 0; i < ids.size(); i++) {
-      short revents = fds[i + 2].revents;
+      short revents = fds[first + i].revents;
       if (revents == 0) continue;
       std::shared_ptr<TConnection> connection;
       {
@@ -158,7 +238,10 @@ void CSessionFront::Run() {
         auto found = m_connections.find(ids[i]);
         if (found == m_connections.end()) continue;
         connection = found->second;
-        if ((revents & POLLOUT) != 0) Flush(*connection);
+        if ((revents & POLLOUT) != 0) {
+          Flush(*connection);
+          m_changed.notify_all();
+        }
       }
       if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !Read(ids[i], *connection)) {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -172,7 +255,24 @@ void CSessionFront::Run() {
 void CSessionFront::Accept() {
   for (;;) {
     int fd = accept4(m_nListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      // A connection that failed before it was taken is gone from the
+      // backlog: the next may be fine.
+      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO || errno == ENETDOWN ||
+          errno == ENOPROTOOPT || errno == EHOSTDOWN || errno == ENONET || errno == EHOSTUNREACH ||
+          errno == EOPNOTSUPP || errno == ENETUNREACH) {
+        continue;
+      }
+      // Out of descriptors or memory (EMFILE, ENFILE, ENOBUFS, ENOMEM), or
+      // worse: the connection stays in the backlog and trying again at
+      // once would spin, so wait as a server does.
+      m_nAcceptAfter = NowMs() + m_limits.acceptPauseMs;
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_nAcceptFailures++;
+      m_changed.notify_all();
+      return;
+    }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     std::shared_ptr<TConnection> connection = std::make_shared<TConnection>();
@@ -235,8 +335,8 @@ void CSessionFront::Heartbeats() {
   // A heartbeat still queued counts as written: none is added behind it.
   for (auto& entry : m_connections) {
     TConnection& connection = *entry.second;
-    if (connection.closing || !connection.out.empty() || now - connection.lastWrite < connection.heartbeatMs) continue;
-    connection.out = front::Heartbeat();
+    if (connection.closing || Waiting(connection) > 0 || now - connection.lastWrite < connection.heartbeatMs) continue;
+    Queue(connection, front::Heartbeat());
     Flush(connection);
   }
 }
@@ -246,9 +346,12 @@ void CSessionFront::Drop(int id) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto found = m_connections.find(id);
     if (found == m_connections.end()) return;
+    Discard(*found->second);
     close(found->second->fd);
     m_connections.erase(found);
   }
+  // A descriptor is free again: accepting need not wait out its pause.
+  m_nAcceptAfter = 0;
   if (m_closed) m_closed(id);
 }
 
@@ -265,6 +368,14 @@ bool CSessionFront::WaitForFrames(size_t count, int timeout) {
   return WaitFor([this, count] { return m_nFrames >= count; }, timeout);
 }
 
+bool CSessionFront::WaitForAcceptFailures(int count, int timeout) {
+  return WaitFor([this, count] { return m_nAcceptFailures >= count; }, timeout);
+}
+
+bool CSessionFront::WaitForQueued(size_t bytes, int timeout) {
+  return WaitFor([this, bytes] { return m_nQueued >= bytes; }, timeout);
+}
+
 int CSessionFront::Open() {
   std::lock_guard<std::mutex> guard(m_lock);
   return static_cast<int>(m_connections.size());
@@ -273,4 +384,14 @@ int CSessionFront::Open() {
 std::vector<front::TPackage> CSessionFront::Packages() {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_packages;
+}
+
+size_t CSessionFront::Queued() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_nQueued;
+}
+
+int CSessionFront::AcceptFailures() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_nAcceptFailures;
 }

@@ -7,6 +7,14 @@
 // with heartbeats of its own. Speaks XMP, the compression header and QBNC
 // with the test front's own code (FrontCodec.h).
 //
+// What waits to be sent is bounded as a server bounds it (TLimits): a
+// connection whose queue is long is not read until its client takes some,
+// so a client that sends faster than it reads is slowed, not dropped; a
+// connection holding more than its own bound is dropped, and so is the one
+// holding the most when all together hold more than the total bound. Out
+// of descriptors it stops accepting until a connection closes or a short
+// pause has passed, instead of trying again at once.
+//
 // What it received is recorded for tests when asked; the demo executable
 // records nothing, so its memory stays flat however long it runs.
 #ifndef QBNC_TESTS_SUPPORT_SESSIONFRONT_H
@@ -28,6 +36,22 @@
 
 class CSessionFront {
  public:
+  struct TLimits {
+    // Bytes waiting to be sent to one connection beyond which it is dropped.
+    size_t queuedPerConnection;
+    // Bytes waiting for all connections together beyond which the one that
+    // holds the most is dropped.
+    size_t queuedTotal;
+    // Bytes waiting for a connection from which its requests are no longer
+    // read, until it has taken some.
+    size_t readPause;
+    // How long accepting waits after it failed for want of descriptors or
+    // memory, unless a connection closes first.
+    int acceptPauseMs;
+  };
+  // 16 MB a connection, 64 MB in all, reading paused at 1 MB, 100 ms.
+  static TLimits DefaultLimits();
+
   // Called on the front's thread for each package received on a
   // connection; it may send on any connection.
   typedef std::function<void(int connection, const front::TPackage& package)> THandler;
@@ -38,6 +62,7 @@ class CSessionFront {
   // Packages() and the waits. The handlers are fixed before the thread
   // starts.
   CSessionFront(int port, bool record, THandler handler, TClosed closed);
+  CSessionFront(int port, bool record, THandler handler, TClosed closed, const TLimits& limits);
   ~CSessionFront();
   CSessionFront(const CSessionFront&) = delete;
   CSessionFront& operator=(const CSessionFront&) = delete;
@@ -59,8 +84,14 @@ class CSessionFront {
   // Bounded waits (milliseconds); false when the time ran out.
   bool WaitForAccepted(int count, int timeout = kWaitMs);
   bool WaitForFrames(size_t count, int timeout = kWaitMs);
+  bool WaitForAcceptFailures(int count, int timeout = kWaitMs);
+  bool WaitForQueued(size_t bytes, int timeout = kWaitMs);
   // Connections open now.
   int Open();
+  // Bytes waiting to be sent, on every connection together.
+  size_t Queued();
+  // Accepts that failed for want of descriptors or memory.
+  int AcceptFailures();
   // Every package received, on every connection, in the order read.
   std::vector<front::TPackage> Packages();
 
@@ -68,17 +99,25 @@ class CSessionFront {
   struct TConnection {
     int fd = -1;
     front::CFrameReader reader;
-    std::string out;  // bytes not yet written
+    std::string out;  // bytes to write, from sent on
+    size_t sent = 0;
     int64_t lastWrite = 0;
     int64_t heartbeatMs = 5000;
     bool closing = false;
   };
 
+  static size_t Waiting(const TConnection& connection) { return connection.out.size() - connection.sent; }
+
   void Run();
   void Accept();
   // False when the connection is to close.
   bool Read(int id, TConnection& connection);
+  void Queue(TConnection& connection, const std::string& bytes);
   void Flush(TConnection& connection);
+  // Marks the connection to close and lets go of what waits for it.
+  void Discard(TConnection& connection);
+  // Drops whichever connections the bounds say must go; true when any.
+  bool Bound(TConnection& connection);
   void Heartbeats();
   void Drop(int id);
   void Wake();
@@ -92,13 +131,18 @@ class CSessionFront {
   std::atomic<bool> m_bStop;
   const THandler m_handler;
   const TClosed m_closed;
+  const TLimits m_limits;
+  // When accepting may be tried again; 0: now. The front's thread only.
+  int64_t m_nAcceptAfter = 0;
 
   std::mutex m_lock;  // the connections, their queues and the record
   std::condition_variable m_changed;
   std::map<int, std::shared_ptr<TConnection>> m_connections;
   int m_nNextId = 1;
   int m_nAccepted = 0;
+  int m_nAcceptFailures = 0;
   size_t m_nFrames = 0;
+  size_t m_nQueued = 0;  // what every out holds from its sent on
   std::vector<front::TPackage> m_packages;
 
   std::thread m_thread;  // last: it starts once the rest is set
