@@ -341,10 +341,28 @@ bool CQuarnQbncUserApiImplBase::TakeTradingDay(const char* tradingDay) {
   return true;
 }
 
-bool CQuarnQbncUserApiImplBase::StartUdpLogin(const CQBNCPackage* package, int sessionID) {
-  if (package->m_QBNCHeader.Chain != 'L') return false;
-  if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(sessionID));
-  return true;
+void CQuarnQbncUserApiImplBase::FollowLoginResponse(CQBNCPackage* package) {
+  // A chained response may carry the record in one package and the
+  // information in another, or either in every package; a refusal in any
+  // of them refuses the whole login.
+  CQBNRspUserLoginField login;
+  if (!m_LoginResponse.hasRecord && GetSingleRecordField<CQBNRspUserLoginField>(package, &login) > 0) {
+    m_LoginResponse.hasRecord = true;
+    m_LoginResponse.sessionID = login.SessionID;
+  }
+  CQBNRspInfoField info;
+  if (GetSingleRecordField<CQBNRspInfoField>(package, &info) > 0) {
+    if (info.ErrorID == 0) {
+      m_LoginResponse.accepted = true;
+    } else {
+      m_LoginResponse.refused = true;
+    }
+  }
+  if (package->m_QBNCHeader.Chain != 'L') return;
+  TLoginResponse response = m_LoginResponse;
+  m_LoginResponse = TLoginResponse();
+  if (!response.hasRecord || !response.accepted || response.refused) return;
+  if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(response.sessionID));
 }
 
 // Request flows.
@@ -481,6 +499,7 @@ void CQuarnQbncUserApiImplBase::OnSessionDisconnected(CSession* session, int rea
   // points already gone) before it may be deleted.
   while (m_nPublishers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   ResetMarketDataOnSessionLoss();
+  m_LoginResponse = TLoginResponse();
   // On every loss, so that the receiver never logs in with a stale id.
   if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->forceSessionDisconnected();
   CMulticastMDUserApiImplBase* multicast = m_pMulticastMDUserApi.load();
@@ -498,14 +517,14 @@ void CQuarnQbncUserApiImplBase::OnSessionWarning(CSession*, int event, int param
 int CQuarnQbncUserApiImplBase::HandlePackage(CQBNCPackage* package, CQBNCSession* session) {
   switch (package->m_QBNCHeader.TransactionId) {
     case TID_RSP_USER_LOGIN: {
+      // Followed before the drop below: the response's last package may
+      // carry only its information, yet it ends the response.
+      FollowLoginResponse(package);
       CQBNRspUserLoginField login;
       CQBNRspInfoField info;
       if (GetSingleRecordField<CQBNRspUserLoginField>(package, &login) <= 0) return 0;
       if (GetSingleRecordField<CQBNRspInfoField>(package, &info) <= 0) return 0;
-      if (info.ErrorID == 0) {
-        TakeTradingDay(login.TradingDay);
-        StartUdpLogin(package, login.SessionID);
-      }
+      if (info.ErrorID == 0) TakeTradingDay(login.TradingDay);
       HandleResponse(package, 0);
       return 0;
     }

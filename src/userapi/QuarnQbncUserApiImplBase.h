@@ -135,13 +135,13 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // it is taken, every topic series restarts its count in the new day's
   // phase, and the day is stored. True when the day changed.
   bool TakeTradingDay(const char* tradingDay);
-  // After a successful login record: the UDP receiver, if any, logs in
-  // with the login's session id. Only on the response's last package, so
-  // once per response: a chained response repeats the login in every
-  // package, and every UDP login is sent and waits for a reply of its own.
-  // A response cut off with its session starts nothing. True on the last
-  // package.
-  bool StartUdpLogin(const CQBNCPackage* package, int sessionID);
+  // Takes one package of a login response, on the API reactor thread. On
+  // the response's last package the UDP receiver, if any, logs in with the
+  // session id of the response's first login record, provided some package
+  // reported success and none a refusal, whichever packages carried the
+  // record and the information. So a response asks for one UDP login
+  // however it is chained: each is sent and waits for a reply of its own.
+  void FollowLoginResponse(CQBNCPackage* package);
 
   // Tells the front that the announced multicast group delivers.
   void NotifyMulticastChannelReady(CQBNMulticastGroupInfoField* groupInfo);
@@ -266,6 +266,17 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   CQuarnUserFlow* OpenCountingFlow(const char* name, bool readStored);
   void SubscribeTopic(unsigned short series, const char* name, CQuarnUserFlow*& flow,
                       QUARN_TE_RESUME_TYPE resumeType);
+  // What the login response under way has shown so far; on the API
+  // reactor thread only. Cleared by its last package and by the loss of
+  // its session, so a response cut off starts no UDP login and leaves
+  // nothing to the next one.
+  struct TLoginResponse {
+    bool hasRecord = false;
+    bool accepted = false;
+    bool refused = false;
+    int sessionID = 0;
+  };
+  TLoginResponse m_LoginResponse;
   // Market data.
   bool SendResyncUnsubscribe(CQuarnTopicCmplDepthMarketDataField* cached);
   void ResetMarketDataOnSessionLoss();

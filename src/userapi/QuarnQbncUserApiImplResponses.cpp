@@ -170,16 +170,16 @@ void CQuarnQbncUserApiImpl::OnRspError(CQBNCPackage* package, unsigned short) {
 }
 
 void CQuarnQbncUserApiImpl::OnRspUserLogin(CQBNCPackage* package, unsigned short series) {
-  bool udpLoginStarted = false;
+  // A login through a subscriber (series 1, as most fronts answer it) is
+  // followed towards its UDP login here alone; one routed by the engine
+  // (series 0) has been followed already.
+  if (series != 0) FollowLoginResponse(package);
   RespondRecords<CQBNRspUserLoginField, CQuarnQbncRspUserLoginField>(
       package,
-      [this, package, series, &udpLoginStarted](CQuarnQbncRspUserLoginField& record, CQuarnQbncRspInfoField* rspInfo) {
+      [this](CQuarnQbncRspUserLoginField& record, CQuarnQbncRspInfoField* rspInfo) {
         if (rspInfo == nullptr || rspInfo->ErrorID != 0) return false;
-        // A login through a subscriber (series 1, as most fronts answer it)
-        // gets its trading day and its UDP login here alone; one routed by
-        // the engine (series 0) has had both already.
+        // A login routed by the engine has had its day already: unchanged.
         TakeTradingDay(record.TradingDay);
-        if (series != 0 && !udpLoginStarted) udpLoginStarted = StartUdpLogin(package, record.SessionID);
         return false;
       },
       [](CQuarnQbncUserSpi* spi, CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField* rspInfo,

@@ -19,6 +19,7 @@
 #include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
 #include "support/MulticastSender.h"
+#include "support/ReconnectAtOnce.h"
 #include "support/UdpPeer.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 #include "utility/Logger.h"
@@ -30,11 +31,15 @@ namespace {
 std::string Login(int sessionId) { return "`0x00003000" + std::to_string(sessionId) + "~"; }
 const char* const kLoginReply = "`0x00003001~";
 
+// What a package of a login response carries: the login record, the
+// response information, or both.
+enum class TCarries { kBoth, kRecord, kInfo };
+
 // Outside any series, or numbered in a series (the dialog series, 1, as
 // fronts commonly answer a login); a package before the last of a chained
 // response when chain is 'C'.
 front::TPackage LoginResponse(int sessionId, uint16_t series = 0, uint32_t number = 1, char chain = 'L',
-                              int errorId = 0) {
+                              int errorId = 0, TCarries carries = TCarries::kBoth) {
   CQBNRspUserLoginField login;
   memset(&login, 0, sizeof(login));
   strcpy(login.TradingDay, "20200102");
@@ -47,8 +52,8 @@ front::TPackage LoginResponse(int sessionId, uint16_t series = 0, uint32_t numbe
   p.chain = static_cast<uint8_t>(chain);
   p.series = series;
   p.number = series == 0 ? 0 : number;
-  p.body = front::RecordField(CQBNRspUserLoginField::m_Describe, &login) +
-           front::RecordField(CQBNRspInfoField::m_Describe, &info);
+  if (carries != TCarries::kInfo) p.body += front::RecordField(CQBNRspUserLoginField::m_Describe, &login);
+  if (carries != TCarries::kRecord) p.body += front::RecordField(CQBNRspInfoField::m_Describe, &info);
   return p;
 }
 
@@ -87,6 +92,11 @@ class CMarketDataSpi : public CRecordingSpi {
     Record(std::string("Depth ") + record->InstrumentID);
     if (onDepth) onDepth();
   }
+  // "Login 7 C": a package of a login response, with its record's session
+  // id, 'L' for the last.
+  void OnRspUserLogin(CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField*, int, bool isLast) override {
+    Record("Login " + std::to_string(record != nullptr ? record->SessionID : 0) + (isLast ? " L" : " C"));
+  }
   void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
     {
       std::lock_guard<std::mutex> guard(m_lockRecords);
@@ -120,15 +130,22 @@ class CLoginProbe : public CEventHandler {
   // thread while the reactor expires its timers.
   ~CLoginProbe() override { m_pReactor = nullptr; }
   int HandleEvent(int, unsigned int question, void*) override {
+    if (question == kAskSessionId) {
+      CPTOPUdpSession* session = m_pReceiver->GetCurrentSession();
+      return session != nullptr ? static_cast<int>(session->GetSessionID()) : 0;
+    }
     bool yes = question == kAskSession ? m_pReceiver->GetCurrentSession() != nullptr : m_pReceiver->IsUdpLoggedIn();
     return yes ? 1 : 0;
   }
   bool LoggedIn() { return SendEvent(1000, kAskLogin, nullptr) == 1; }
   bool HasSession() { return SendEvent(1000, kAskSession, nullptr) == 1; }
+  // The id of the UDP session, 0 without one.
+  int SessionId() { return SendEvent(1000, kAskSessionId, nullptr); }
 
  private:
   static const unsigned int kAskLogin = 0;
   static const unsigned int kAskSession = 1;
+  static const unsigned int kAskSessionId = 2;
   CUdpMDUserApiImplBase* m_pReceiver;
 };
 
@@ -269,6 +286,97 @@ INSTANTIATE_TEST_SUITE_P(Series, UdpMDFailedLoginThreaded,
                                            TLoginResponseCase{"Dialog", 1, 1},
                                            TLoginResponseCase{"Query", 4, 1}),
                          CaseName);
+
+// A package of a chained login response: what it carries, with the
+// ErrorID of its information.
+struct TLoginPart {
+  TCarries carries;
+  int errorId;
+};
+
+// A login response whose packages carry its record and its information in
+// their own ways; the last part is the 'L' package.
+struct TChainedLogin {
+  int sessionId;
+  std::vector<TLoginPart> parts;
+};
+
+// The responses one after the other in the series, numbered from 1.
+std::vector<front::TPackage> ChainedResponses(uint16_t series, const std::vector<TChainedLogin>& responses) {
+  std::vector<front::TPackage> packages;
+  for (const TChainedLogin& response : responses) {
+    for (size_t i = 0; i < response.parts.size(); i++) {
+      char chain = i + 1 < response.parts.size() ? 'C' : 'L';
+      packages.push_back(LoginResponse(response.sessionId, series, static_cast<uint32_t>(packages.size() + 1), chain,
+                                       response.parts[i].errorId, response.parts[i].carries));
+    }
+  }
+  return packages;
+}
+
+std::string SeriesName(const ::testing::TestParamInfo<uint16_t>& info) {
+  switch (info.param) {
+    case 0:
+      return "OutsideAnySeries";
+    case 1:
+      return "Dialog";
+    default:
+      return "Query";
+  }
+}
+
+class UdpMDChainedLoginThreaded : public CUdpLoginsAsked, public ::testing::WithParamInterface<uint16_t> {};
+
+// Whichever package of a successful response carries the login record, the
+// response asks for one UDP login, with that record's session id.
+TEST_P(UdpMDChainedLoginThreaded, SendsOneUdpLoginWhereverTheRecordIs) {
+  ASSERT_TRUE(StartWithoutRepeats());
+  const std::vector<TChainedLogin> responses = {
+      {7, {{TCarries::kRecord, 0}, {TCarries::kInfo, 0}}},
+      {8, {{TCarries::kInfo, 0}, {TCarries::kRecord, 0}}},
+      {10, {{TCarries::kBoth, 0}, {TCarries::kInfo, 0}}},
+  };
+  EXPECT_EQ(UdpLoginsUpToMarker(ChainedResponses(GetParam(), responses), 9),
+            (std::vector<std::string>{Login(7), Login(8), Login(10), Login(9)}));
+}
+
+// A refusal in any package of the response refuses the login, whatever the
+// other packages say.
+TEST_P(UdpMDChainedLoginThreaded, SendsNoUdpLoginForARefusalInAnyPackage) {
+  ASSERT_TRUE(StartWithoutRepeats());
+  const std::vector<TChainedLogin> responses = {
+      {21, {{TCarries::kRecord, 0}, {TCarries::kInfo, 3}}},
+      {23, {{TCarries::kBoth, 0}, {TCarries::kInfo, 3}}},
+      {25, {{TCarries::kBoth, 3}, {TCarries::kInfo, 0}}},
+  };
+  EXPECT_EQ(UdpLoginsUpToMarker(ChainedResponses(GetParam(), responses), 22), std::vector<std::string>{Login(22)});
+}
+
+// A response cut off with its session asks for no UDP login, and the next
+// session's login does not inherit what it had shown.
+TEST_P(UdpMDChainedLoginThreaded, SendsNoUdpLoginForAResponseCutOff) {
+  ReconnectAtOnce(f.api);
+  ASSERT_TRUE(StartWithoutRepeats());
+  CLoginProbe probe(receiver);
+  int lostSession = probe.SessionId();
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(7, GetParam(), 1, 'C')));
+  ASSERT_TRUE(spi.WaitFor("Login 7 C"));
+  f.front.Close();
+  ASSERT_TRUE(WaitForReconnect());
+  // The next UDP session, for the marker's login to be sent at once.
+  ASSERT_TRUE(spi.WaitUntil([&] {
+    int session = probe.SessionId();
+    return session != 0 && session != lostSession;
+  }));
+  // The new session numbers its series from 1 again.
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(9, GetParam(), 1)));
+  ASSERT_TRUE(peer.WaitUntil([&] { return !peer.Datagrams().empty(); }, kWaitMs));
+  std::vector<std::string> logins;
+  for (const CUdpPeer::TDatagram& d : peer.Datagrams()) logins.push_back(d.bytes);
+  EXPECT_EQ(logins, std::vector<std::string>{Login(9)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, UdpMDChainedLoginThreaded, ::testing::Values(0, 1, 4), SeriesName);
 
 TEST_F(UdpMDUserApiThreaded, RecordsReachTheCallbacksAndNothingElseDoes) {
   ASSERT_TRUE(Start());
