@@ -234,7 +234,7 @@ void CDemoFront::Login(int connection, TSession& session, const front::TPackage&
   bool refused = !m_strAuthCode.empty() && !session.authenticated;
   session.loggedIn = !refused;
   session.sessionId = login.SessionID;
-  session.user = Trimmed(request.BrokerID) + "/" + Trimmed(request.UserID);
+  session.user = TUser(Trimmed(request.BrokerID), Trimmed(request.UserID));
   session.privateTopic = !refused && resume != -2;
   Dialog(connection, session, TID_RSP_USER_LOGIN, package.requestId,
          front::RspInfo(refused ? ERROR_NOT_AUTHENTICATED : 0, refused ? "not authenticated" : "") +

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/SessionFront.h"
@@ -87,6 +88,10 @@ class CDemoFront {
   int DepthPackagesSent() const { return m_nDepthPackages.load(); }
 
  private:
+  // A user: its broker and user id, kept apart, so that no text of one
+  // makes it another's.
+  typedef std::pair<std::string, std::string> TUser;
+
   // One connection's state.
   struct TSession {
     uint32_t dialog = 0;  // the last numbers of series 1 and 4
@@ -94,7 +99,7 @@ class CDemoFront {
     std::string challenge;
     bool authenticated = false;
     bool loggedIn = false;
-    std::string user;  // broker and user of the login
+    TUser user;  // of the login
     int sessionId = 0;
     bool privateTopic = false;  // the login asked for the private topic
   };
@@ -125,7 +130,7 @@ class CDemoFront {
   std::mutex m_lock;  // everything below but the counters and the transport
   std::mt19937 m_random;
   std::map<int, TSession> m_sessions;  // by connection
-  std::map<std::string, CUserBook> m_users;
+  std::map<TUser, CUserBook> m_users;
   int m_nSessions = 0;
   int m_nOrderSysID = 0;
 

@@ -14,7 +14,9 @@
 #include <chrono>
 #include <fstream>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <ios>
 #include <string>
 #include <string_view>
@@ -419,13 +421,20 @@ TEST(DemoFrontThreaded, JoinReturnsOnceOnRspUserLogoutReleases) {
 }
 
 
-// Logs the client in: connected, authenticated, logged in with that
-// request id (and the one before it for the authentication).
-void LogInClient(TClient& client, int requestId) {
+// Logs the client in as the broker and user: connected, authenticated,
+// logged in with that request id (and the one before it for the
+// authentication).
+void LogInClientAs(TClient& client, int requestId, const char* broker, const char* user) {
   ASSERT_NO_FATAL_FAILURE(Start(client));
   ASSERT_NO_FATAL_FAILURE(Authenticate(client, "QBNCDEMOAUTHCODE", requestId - 1, 0));
-  ASSERT_NO_FATAL_FAILURE(LogIn(client, requestId, 0));
+  CQuarnQbncReqUserLoginField request = demosession::LoginRequest();
+  demosession::Text(request.BrokerID, broker);
+  demosession::Text(request.UserID, user);
+  ASSERT_EQ(client.api->ReqUserLogin(&request, requestId), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspUserLogin", requestId, 0));
 }
+
+void LogInClient(TClient& client, int requestId) { LogInClientAs(client, requestId, "9999", "demo"); }
 
 CQuarnQbncInputOrderField OrderWithRef(const char* ref) {
   CQuarnQbncInputOrderField order = demosession::OrderRequest();
@@ -809,10 +818,11 @@ TEST(DemoFrontThreaded, EveryRequestIsAnsweredAfterALogin) {
 
 // The records of the order query with that request id, once its last has
 // come.
-std::vector<CQuarnQbncOrderField> QueryOrders(TClient& client, int requestId, const char* orderSysId = "") {
+std::vector<CQuarnQbncOrderField> QueryOrders(TClient& client, int requestId, const char* instrument = "qb2701",
+                                              const char* orderSysId = "") {
   CQuarnQbncQryOrderField query;
   memset(&query, 0, sizeof(query));
-  demosession::Text(query.InstrumentID, "qb2701");
+  demosession::Text(query.InstrumentID, instrument);
   demosession::Text(query.OrderSysID, orderSysId);
   std::vector<CQuarnQbncOrderField> orders;
   EXPECT_EQ(client.api->ReqQryOrder(&query, requestId), 0);
@@ -884,7 +894,7 @@ TEST(DemoFrontThreaded, OrdersAreQueriedAndCancelled) {
   ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderAction", 41, 26));
 
   // By its system id: the other orders stand.
-  orders = QueryOrders(client, 42, sysId.c_str());
+  orders = QueryOrders(client, 42, "qb2701", sysId.c_str());
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_STREQ(orders[0].OrderRef, "2");
   EXPECT_EQ(orders[0].OrderStatus, '3');
@@ -894,6 +904,90 @@ TEST(DemoFrontThreaded, OrdersAreQueriedAndCancelled) {
   ExpectConnected(client, "the client");
 }
 
+
+// The order action that names an order of the client's session by its
+// reference, with the front and session ids of the login.
+CQuarnQbncInputOrderActionField ActionOn(const CQuarnQbncRspUserLoginField& login, const char* ref, char flag) {
+  CQuarnQbncInputOrderActionField action;
+  memset(&action, 0, sizeof(action));
+  demosession::Text(action.BrokerID, "9999");
+  demosession::Text(action.InvestorID, "demo");
+  demosession::Text(action.OrderRef, ref);
+  action.FrontID = login.FrontID;
+  action.SessionID = login.SessionID;
+  action.ActionFlag = flag;
+  return action;
+}
+
+CQuarnQbncRspUserLoginField LoginOf(TClient& client) {
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  const TSpiCall* login = Find(calls, "OnRspUserLogin");
+  EXPECT_NE(login, nullptr);
+  return login != nullptr ? RecordOf<CQuarnQbncRspUserLoginField>(*login) : CQuarnQbncRspUserLoginField();
+}
+
+// A user is a broker and a user id, whatever their texts hold: an order's
+// notice reaches every session of its user that has the private topic, the
+// placing one and the others, and no session of another user; another
+// user's query does not find the order, nor its cancel, even where the
+// broker and user ids joined by a slash would make the two users one.
+TEST(DemoFrontThreaded, AnOrderIsHeardOfAndFoundByItsOwnUserAlone) {
+  CDemoFront front;
+  CTempDir dir;
+  ASSERT_TRUE(dir.Valid());
+  struct TUserCase {
+    const char* broker;
+    const char* user;
+    bool owner;  // the user that places the order
+  };
+  const TUserCase kUsers[] = {
+      {"x/y", "z", true},  // places the order
+      {"x/y", "z", true},  // the same user in a session of its own
+      {"x", "y/z", false},
+      {"xy", "z", false},
+      {"9999", "demo", false},
+  };
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (const TUserCase& row : kUsers) {
+    SCOPED_TRACE(std::string("broker ") + row.broker + ", user " + row.user);
+    std::string path = dir.Path(std::to_string(clients.size()));
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    clients.emplace_back(new TClient(path + "/", front.Location()));
+    clients.back()->api->SubscribePrivateTopic(QUARN_RESUME_FROM_NOW);
+    ASSERT_NO_FATAL_FAILURE(LogInClientAs(*clients.back(), 2, row.broker, row.user));
+  }
+  TClient& placer = *clients[0];
+  CQuarnQbncRspUserLoginField login = LoginOf(placer);
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(placer, "1", 3));
+  std::string sysId = QueryOrders(placer, 4).at(0).OrderSysID;
+
+  for (size_t i = 0; i < clients.size(); i++) {
+    const TUserCase& row = kUsers[i];
+    TClient& client = *clients[i];
+    SCOPED_TRACE(std::string("session ") + std::to_string(i) + ": broker " + row.broker + ", user " + row.user);
+    if (row.owner) {
+      ASSERT_NO_FATAL_FAILURE(ExpectNotices(client, {"1"}));
+    }
+    // The notice, had it been sent to this session, came before the
+    // answer to the query.
+    std::vector<CQuarnQbncOrderField> orders = QueryOrders(client, 10, "");
+    EXPECT_EQ(orders.size(), row.owner ? 1u : 0u);
+    EXPECT_EQ(NoticeRefs(client), row.owner ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+    if (row.owner) continue;
+    CQuarnQbncInputOrderActionField byRef = ActionOn(login, "1", '0');
+    ASSERT_EQ(client.api->ReqOrderAction(&byRef, 11), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderAction", 11, CDemoFront::ERROR_ORDER_NOT_FOUND));
+    CQuarnQbncInputOrderActionField bySysId = ActionOn(login, "", '0');
+    demosession::Text(bySysId.OrderSysID, sysId.c_str());
+    ASSERT_EQ(client.api->ReqOrderAction(&bySysId, 12), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderAction", 12, CDemoFront::ERROR_ORDER_NOT_FOUND));
+    ExpectConnected(client, "the other user's client");
+  }
+  std::vector<CQuarnQbncOrderField> orders = QueryOrders(placer, 20, "");
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].OrderStatus, '3') << "another user cancelled the order";
+  EXPECT_EQ(NoticeRefs(placer), std::vector<std::string>{"1"});
+}
 
 // A session that sends nothing else still hears from the front at the
 // interval it asked for: a client ends a session that stays silent past
