@@ -305,6 +305,13 @@ void CDemoFront::QueryOrders(int connection, TSession& session, const front::TPa
 void CDemoFront::InsertOrder(int connection, TSession& session, const front::TPackage& package) {
   CQBNInputOrderField input;
   if (!front::Decode(package.body, &input)) return;
+  CUserBook& book = m_users[session.user];
+  size_t placed;
+  if (book.FindByReference(session.sessionId, Trimmed(input.OrderRef), &placed)) {
+    Dialog(connection, session, TID_RSP_ORDER_INSERT, package.requestId,
+           front::RspInfo(ERROR_DUPLICATE_ORDER_REF, "duplicate order reference") + front::Record(input));
+    return;
+  }
   // Counted before the replies go out: a client that has seen them must
   // find the count.
   m_nOrders++;
@@ -323,33 +330,28 @@ void CDemoFront::InsertOrder(int connection, TSession& session, const front::TPa
   order.VolumeTotal = order.VolumeTotalOriginal;
   order.OrderStatus = '3';  // not traded, queueing
   Text(order.StatusMsg, "accepted");
-  Notify(connection, session, m_users[session.user].Place(order));
+  Notify(connection, session, book.Place(order));
 }
 
 // Cancels one of the user's orders, named by its system id (and exchange),
-// or by its reference and the session that sent it (this one when the
-// action names none).
+// or by its front, session and reference (this session when the action
+// names none).
 void CDemoFront::ActOnOrder(int connection, TSession& session, const front::TPackage& package) {
   CQBNInputOrderActionField action;
   front::Decode(package.body, &action);
   CUserBook& book = m_users[session.user];
-  size_t target = book.Orders();
-  for (size_t i = 0; i < book.Orders(); i++) {
-    CQBNOrderField order = book.Order(i);
-    bool named;
-    if (action.OrderSysID[0] != '\0') {
-      named = strncmp(action.OrderSysID, order.OrderSysID, sizeof(order.OrderSysID)) == 0 &&
-              !Narrows(action.ExchangeID, order.ExchangeID);
-    } else {
-      int frontId = action.FrontID != 0 ? action.FrontID : FRONT_ID;
-      int sessionId = action.SessionID != 0 ? action.SessionID : session.sessionId;
-      named = action.OrderRef[0] != '\0' && strncmp(action.OrderRef, order.OrderRef, sizeof(order.OrderRef)) == 0 &&
-              order.FrontID == frontId && order.SessionID == sessionId;
-    }
-    if (named) target = i;
+  size_t target = 0;
+  bool found;
+  if (action.OrderSysID[0] != '\0') {
+    found = book.FindBySystemId(Trimmed(action.OrderSysID), &target) &&
+            !Narrows(action.ExchangeID, book.Order(target).ExchangeID);
+  } else {
+    int frontId = action.FrontID != 0 ? action.FrontID : FRONT_ID;
+    int sessionId = action.SessionID != 0 ? action.SessionID : session.sessionId;
+    found = frontId == FRONT_ID && book.FindByReference(sessionId, Trimmed(action.OrderRef), &target);
   }
   std::string echo = front::Record(action);
-  if (target == book.Orders()) {
+  if (!found) {
     Dialog(connection, session, TID_RSP_ORDER_ACTION, package.requestId,
            front::RspInfo(ERROR_ORDER_NOT_FOUND, "order not found") + echo);
     return;

@@ -67,7 +67,8 @@ class CDemoFront {
     ERROR_ORDER_NOT_FOUND = 25,
     ERROR_ORDER_NOT_CANCELLABLE = 26,
     ERROR_AUTHENTICATION_FAILED = 63,
-    ERROR_NOT_SERVED = 90
+    ERROR_NOT_SERVED = 90,
+    ERROR_DUPLICATE_ORDER_REF = 91  // the session has an order of that reference
   };
   enum { FRONT_ID = 1 };
 
@@ -82,7 +83,7 @@ class CDemoFront {
   CSessionFront& Front() { return m_front; }
   std::string Location() const { return m_front.Location(); }
   int GetPort() const { return m_front.GetPort(); }
-  // Order inserts answered so far, counting the one being answered.
+  // Orders accepted so far, counting the one being answered.
   int OrdersAnswered() const { return m_nOrders.load(); }
   // Depth packages sent so far.
   int DepthPackagesSent() const { return m_nDepthPackages.load(); }

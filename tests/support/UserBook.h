@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qbndata/QbnData.h"
@@ -24,7 +26,14 @@ class CUserBook {
   // Its record, as the order query sends it.
   std::string OrderRecord(size_t i) const;
 
+  // The order the session placed under the reference; false when there is
+  // none. An empty reference names no order.
+  bool FindByReference(int sessionId, const std::string& ref, size_t* i) const;
+  // The order of that system id; false when there is none.
+  bool FindBySystemId(const std::string& sysId, size_t* i) const;
+
   // Adds the order and publishes its notice; returns the notice's number.
+  // Its reference, when it has one, must be new to its session.
   uint32_t Place(const CQBNOrderField& order);
   // Order i now stands as order: publishes its notice; returns the
   // notice's number.
@@ -33,6 +42,8 @@ class CUserBook {
  private:
   std::vector<CQBNOrderField> m_orders;
   std::vector<std::string> m_notices;
+  std::map<std::pair<int, std::string>, size_t> m_byReference;  // session and reference
+  std::map<std::string, size_t> m_bySystemId;
 };
 
 #endif

@@ -989,6 +989,56 @@ TEST(DemoFrontThreaded, AnOrderIsHeardOfAndFoundByItsOwnUserAlone) {
   EXPECT_EQ(NoticeRefs(placer), std::vector<std::string>{"1"});
 }
 
+// Sends the order of that reference; its response must carry errorId.
+void InsertExpecting(TClient& client, const char* ref, int requestId, int errorId, const char* message) {
+  CQuarnQbncInputOrderField order = OrderWithRef(ref);
+  ASSERT_EQ(client.api->ReqOrderInsert(&order, requestId), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderInsert", requestId, errorId));
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  EXPECT_EQ(Reply(calls, "OnRspOrderInsert", requestId)->errorMsg, message);
+}
+
+// A reference names one order of a session: an order under a reference
+// the session has used is refused, with no order and no notice, and a
+// cancel by the reference finds the order it named; another session of the
+// same user has references of its own.
+TEST(DemoFrontThreaded, AReferenceNamesOneOrderOfItsSession) {
+  CDemoFront front;
+  CTempDir dirA, dirB;
+  ASSERT_TRUE(dirA.Valid() && dirB.Valid());
+  TClient a(dirA.Prefix(), front.Location());
+  TClient b(dirB.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(a, 2));
+  ASSERT_NO_FATAL_FAILURE(LogInClient(b, 2));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(a, "1", 3));
+  int accepted = front.OrdersAnswered();
+  ASSERT_NO_FATAL_FAILURE(
+      InsertExpecting(a, "1", 4, CDemoFront::ERROR_DUPLICATE_ORDER_REF, "duplicate order reference"));
+  EXPECT_EQ(front.OrdersAnswered(), accepted);
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(b, "1", 3));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(a, "2", 5));
+
+  // A notice of the refused order would have come before these answers.
+  std::vector<CQuarnQbncOrderField> orders = QueryOrders(a, 6, "");
+  std::vector<std::string> refs;
+  for (const CQuarnQbncOrderField& order : orders) refs.push_back(order.OrderRef);
+  EXPECT_EQ(refs, (std::vector<std::string>{"1", "1", "2"}));
+  EXPECT_EQ(NoticeRefs(a), (std::vector<std::string>{"1", "2"}));
+
+  CQuarnQbncInputOrderActionField cancel = ActionOn(LoginOf(a), "1", '0');
+  ASSERT_EQ(a.api->ReqOrderAction(&cancel, 7), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectAnswer(a, "OnRspOrderAction", 7, 0));
+  ASSERT_EQ(a.api->ReqOrderAction(&cancel, 8), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectAnswer(a, "OnRspOrderAction", 8, CDemoFront::ERROR_ORDER_NOT_CANCELLABLE));
+  orders = QueryOrders(a, 9, "");
+  ASSERT_EQ(orders.size(), 3u);
+  EXPECT_EQ(orders[0].OrderStatus, '5');
+  EXPECT_EQ(orders[1].OrderStatus, '3') << "the other session's order of the same reference";
+  EXPECT_EQ(orders[2].OrderStatus, '3');
+  ExpectConnected(a, "the first client");
+  ExpectConnected(b, "the second client");
+}
+
 // A session that sends nothing else still hears from the front at the
 // interval it asked for: a client ends a session that stays silent past
 // its read time-out.
