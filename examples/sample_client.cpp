@@ -6,11 +6,16 @@
 // the same session through the trader API, which has no market data: it ends
 // with the order notice. A session lost before the order's notice is
 // followed, after the next login, by an order query: the order goes again
-// only when the front does not have it.
-//   qbnc_sample_client [--trader] LOCATION [AUTH_CODE]
-// for example qbnc_sample_client tcp://127.0.0.1:5000 QBNCDEMOAUTHCODE
+// only when the front does not have it. The usage text below says how to
+// run it.
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +28,207 @@
 using namespace ZVKGlobal;
 
 namespace {
+
+const char kUsage[] =
+    "usage: %s [--trader] LOCATION [AUTH_CODE]\n"
+    "       %s --help\n"
+    "\n"
+    "Runs one session against the front at LOCATION and prints every callback\n"
+    "as it arrives: it authenticates with AUTH_CODE (default QBNCDEMOAUTHCODE),\n"
+    "logs in as user demo of broker 9999, queries the instruments and places\n"
+    "one order for the first of them, then subscribes to that instrument's\n"
+    "market data and ends after three depth records. The order goes once,\n"
+    "also when the session is lost before its notice: after the next login\n"
+    "the client asks the front for its orders and sends it again only when\n"
+    "this run's (front, session, reference) is not among them.\n"
+    "  --trader   the same session through the trader API, which has no\n"
+    "             market data: it ends with the order notice.\n"
+    "LOCATION is tcp://HOST:PORT (as the test front prints it), ssl://HOST:PORT\n"
+    "or a socks4://, socks4a:// or socks5:// location.\n"
+    "It ends with \"released; done\" and status 0, or with \"released; FAILED\"\n"
+    "and status 1 when a step fails or the session is not over within 20\n"
+    "seconds. Its counting files go to a directory of their own,\n"
+    "qbnc-sample-XXXXXX in $TMPDIR (or /tmp), removed when it ends, also when\n"
+    "it is stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP: it then releases the\n"
+    "API, prints \"released; stopped by SIGNAL\" and ends by that signal. A\n"
+    "signal ignored when it starts (SIGHUP under nohup) stays ignored.\n"
+    "--help (-h) prints this on standard output. An option it does not take,\n"
+    "a LOCATION of another form, a missing LOCATION or an argument too many is\n"
+    "named on standard error before this usage, and it ends with status 2.\n";
+
+// The name the program was started by, without its directory.
+const char* g_program = "qbnc_sample_client";
+
+void PrintUsage(FILE* out) { fprintf(out, kUsage, g_program, g_program); }
+
+// What was wrong, then the usage, on standard error; the status to end with.
+int Refuse(const std::string& why) {
+  fprintf(stderr, "%s: %s\n", g_program, why.c_str());
+  PrintUsage(stderr);
+  return 2;
+}
+
+// The library ends the process on a location it cannot parse, and on one
+// of a scheme no transport takes only when it first connects: a location
+// from the command line is checked for its scheme before it goes there.
+bool IsLocation(const std::string& location) {
+  for (const char* scheme : {"tcp://", "ssl://", "socks4://", "socks4a://", "socks5://"}) {
+    size_t length = strlen(scheme);
+    if (location.size() > length && location.compare(0, length, scheme) == 0) return true;
+  }
+  return false;
+}
+
+struct TCommandLine {
+  bool trader = false;
+  std::string location;
+  std::string authCode = "QBNCDEMOAUTHCODE";
+};
+
+// Reads the command line into line; false when the program is to end at
+// once, with *status.
+bool ParseCommandLine(int argc, char** argv, TCommandLine* line, int* status) {
+  const char* slash = argc > 0 ? strrchr(argv[0], '/') : nullptr;
+  if (argc > 0) g_program = slash != nullptr ? slash + 1 : argv[0];
+  int operands = 0;
+  for (int i = 1; i < argc; i++) {
+    std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      PrintUsage(stdout);
+      *status = 0;
+      return false;
+    }
+    if (argument == "--trader") {
+      line->trader = true;
+    } else if (argument.compare(0, 1, "-") == 0) {
+      *status = Refuse("unknown option " + argument);
+      return false;
+    } else if (operands == 0) {
+      if (!IsLocation(argument)) {
+        *status = Refuse("not a front location: \"" + argument + "\"");
+        return false;
+      }
+      line->location = argument;
+      operands++;
+    } else if (operands == 1) {
+      line->authCode = argument;
+      operands++;
+    } else {
+      *status = Refuse("unexpected argument " + argument);
+      return false;
+    }
+  }
+  if (operands == 0) {
+    *status = Refuse("no front LOCATION given");
+    return false;
+  }
+  return true;
+}
+
+// The main thread waits on one pipe for the end of the run: a byte comes
+// when the session is over, from the API's thread, or when a stop signal
+// came, from its handler, which may do little more than write it.
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+volatile sig_atomic_t g_stopSignal = 0;
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void WakeMain() {
+  char byte = 0;
+  // A full pipe wakes the reader already.
+  ssize_t written = write(g_wakeWrite, &byte, 1);
+  (void)written;
+}
+
+void OnStopSignal(int signo) {
+  int saved = errno;
+  if (g_stopSignal == 0) g_stopSignal = signo;
+  WakeMain();
+  errno = saved;
+}
+
+bool CatchStopSignals() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  g_wakeRead = fds[0];
+  g_wakeWrite = fds[1];
+  for (int fd : fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signo : kStopSignals) sigaddset(&action.sa_mask, signo);
+  action.sa_flags = SA_RESTART;
+  for (int signo : kStopSignals) {
+    // One ignored from the start stays so: nohup's SIGHUP, or SIGINT for
+    // a job a script started in the background.
+    struct sigaction before;
+    if (sigaction(signo, nullptr, &before) != 0) return false;
+    if (before.sa_handler == SIG_IGN) continue;
+    if (sigaction(signo, &action, nullptr) != 0) return false;
+  }
+  return true;
+}
+
+// The stop signals are blocked but while the main thread waits for the end
+// of the run, so the API's threads, which start blocking them, never take
+// one, and one that comes while the API is created or released is taken
+// once the scratch directory is gone.
+void BlockStopSignals(bool block) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signo : kStopSignals) sigaddset(&signals, signo);
+  pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
+}
+
+// Waits until the session is over, a stop signal came or the seconds have
+// passed; false when the time ran out.
+bool WaitForTheEnd(int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (g_stopSignal != 0) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd wake = {g_wakeRead, POLLIN, 0};
+    // An interrupted wait looks at the flag again.
+    if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) return true;
+  }
+}
+
+const char* SignalName(int signo) {
+  switch (signo) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "a signal";
+}
+
+// A directory for the counting files, in $TMPDIR or else /tmp; empty when
+// it could not be made.
+std::string MakeScratchDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/qbnc-sample-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    fprintf(stderr, "%s: cannot make a directory %s: %s\n", g_program, pattern.c_str(), strerror(errno));
+    return "";
+  }
+  return pattern;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  if (remove(path) != 0) fprintf(stderr, "%s: cannot remove %s: %s\n", g_program, path, strerror(errno));
+  return 0;
+}
+
+// The directory and what the library put in it; the walk does not follow
+// links out of it.
+void RemoveScratchDirectory(const std::string& directory) {
+  nftw(directory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 template <size_t N>
 void Text(char (&target)[N], const char* text) {
@@ -51,11 +257,10 @@ class CSampleSpi : public TSpi {
  public:
   CSampleSpi(TApi* api, const char* authCode) : m_pApi(api), m_strAuthCode(authCode) {}
 
-  // True when the order notice came; false after the time ran out or a
-  // step failed.
-  bool WaitUntilDone(int seconds) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_done.wait_for(guard, std::chrono::seconds(seconds), [this] { return m_bFinished; });
+  // True once the session has ended as it should; false while it runs and
+  // after a step failed.
+  bool Succeeded() {
+    std::lock_guard<std::mutex> guard(m_lock);
     return m_bFinished && m_bSucceeded;
   }
 
@@ -239,11 +444,13 @@ class CSampleSpi : public TSpi {
   }
 
   void Finish(bool succeeded) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_bFinished) return;
-    m_bFinished = true;
-    m_bSucceeded = succeeded;
-    m_done.notify_all();
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_bFinished) return;
+      m_bFinished = true;
+      m_bSucceeded = succeeded;
+    }
+    WakeMain();
   }
 
   TApi* m_pApi;
@@ -263,7 +470,6 @@ class CSampleSpi : public TSpi {
  private:
   static constexpr const char* kOrderRef = "1";
   std::mutex m_lock;
-  std::condition_variable m_done;
   bool m_bFinished = false;
   bool m_bSucceeded = false;
 };
@@ -318,51 +524,59 @@ bool RunSession(TApi* api, TSpi& spi, std::string location) {
   api->RegisterSpi(&spi);
   api->RegisterFront(&location[0]);
   api->Init();
-  bool succeeded = spi.WaitUntilDone(20);
+  BlockStopSignals(false);
+  bool ended = WaitForTheEnd(20);
+  BlockStopSignals(true);
+  if (!ended) printf("the session did not end within 20 seconds\n");
   api->RegisterSpi(nullptr);
   api->Release();
-  return succeeded;
+  return spi.Succeeded();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool trader = argc > 1 && strcmp(argv[1], "--trader") == 0;
-  if (trader) {
-    argc--;
-    argv++;
-  }
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s [--trader] LOCATION [AUTH_CODE]\n", argv[0]);
-    return 2;
-  }
+  TCommandLine line;
+  int status = 0;
+  if (!ParseCommandLine(argc, argv, &line, &status)) return status;
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string location = argv[1];
-  const char* authCode = argc > 2 ? argv[2] : "QBNCDEMOAUTHCODE";
-
-  // The counting files go to a directory of their own.
-  char directory[] = "/tmp/qbnc-sample-XXXXXX";
-  if (mkdtemp(directory) == nullptr) {
-    perror("mkdtemp");
+  if (!CatchStopSignals()) {
+    fprintf(stderr, "%s: cannot catch the stop signals: %s\n", g_program, strerror(errno));
     return 1;
   }
-  std::string flowPath = std::string(directory) + "/";
+  BlockStopSignals(true);
+
+  // The counting files go to a directory of their own.
+  std::string directory = MakeScratchDirectory();
+  if (directory.empty()) return 1;
+  std::string flowPath = directory + "/";
+  printf("counting files in %s\n", flowPath.c_str());
 
   bool succeeded;
-  if (trader) {
+  if (line.trader) {
     printf("trader API version %s\n", CQuarnQbncTraderApi::GetApiVersion());
     CQuarnQbncTraderApi* api = CQuarnQbncTraderApi::CreateQbncTraderApi(flowPath.c_str());
-    CSampleSpi<CQuarnQbncTraderApi, CQuarnQbncTraderSpi> spi(api, authCode);
-    succeeded = RunSession(api, spi, location);
+    CSampleSpi<CQuarnQbncTraderApi, CQuarnQbncTraderSpi> spi(api, line.authCode.c_str());
+    succeeded = RunSession(api, spi, line.location);
   } else {
     printf("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
     CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
-    CUserSampleSpi spi(api, authCode);
-    succeeded = RunSession(api, spi, location);
+    CUserSampleSpi spi(api, line.authCode.c_str());
+    succeeded = RunSession(api, spi, line.location);
   }
-  printf("released; %s\n", succeeded ? "done" : "FAILED");
+  RemoveScratchDirectory(directory);
 
-  std::string command = "rm -rf '" + std::string(directory) + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", directory);
-  return succeeded ? 0 : 1;
+  // A stop signal that came while the API was released is taken here.
+  BlockStopSignals(false);
+  int stopSignal = g_stopSignal;
+  if (stopSignal == 0) {
+    printf("released; %s\n", succeeded ? "done" : "FAILED");
+    return succeeded ? 0 : 1;
+  }
+  printf("released; stopped by %s\n", SignalName(stopSignal));
+  fflush(stdout);
+  // Ends as the signal would have ended it, for the shell that waits.
+  signal(stopSignal, SIG_DFL);
+  raise(stopSignal);
+  return 128 + stopSignal;
 }
