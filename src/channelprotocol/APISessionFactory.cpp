@@ -193,26 +193,32 @@ bool CAPIConnecterManager::WaitForConnects(std::vector<struct pollfd>& fds, int6
   for (;;) {
     bool waiting = false;
     for (size_t i = 0; i < connects; i++) waiting = waiting || fds[i].fd >= 0;
-    int64_t remaining = deadline - MonotonicMs();
-    if (!waiting || remaining <= 0) return false;
+    if (!waiting) return false;
+    // A TLS or SOCKS step may have run past the deadline: the connects
+    // are still looked at once, without waiting, so one that completed
+    // meanwhile is taken; only those still under way are given up.
+    int64_t remaining = std::max<int64_t>(deadline - MonotonicMs(), 0);
     int rc = poll(fds.data(), fds.size(), static_cast<int>(remaining));
-    if (rc < 0 && errno != EINTR) {
+    if (rc < 0) {
+      if (errno == EINTR) continue;
       for (struct pollfd& fd : fds) fd.revents = 0;
       return false;
     }
-    if (rc <= 0) continue;
-    bool connected = false;
-    for (size_t i = 0; i < connects; i++) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      if (!ConnectFailed(fds[i])) {
-        connected = true;
-        continue;
+    if (rc > 0) {
+      bool connected = false;
+      for (size_t i = 0; i < connects; i++) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        if (!ConnectFailed(fds[i])) {
+          connected = true;
+          continue;
+        }
+        fds[i].fd = -1;
+        fds[i].revents = 0;
       }
-      fds[i].fd = -1;
-      fds[i].revents = 0;
+      if (connects < fds.size() && fds[connects].revents != 0) return false;
+      if (connected) return true;
     }
-    if (connects < fds.size() && fds[connects].revents != 0) return false;
-    if (connected) return true;
+    if (remaining == 0) return false;
   }
 }
 
@@ -281,8 +287,9 @@ bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
       }
       wanted--;
     }
-    // Every connected front's step failed: the connects still under way
-    // may yet give a session, so a nearer bad front never hides them.
+    // Every connected front's step failed: the connects still under way,
+    // or completed during the step, may yet give a session, so a nearer
+    // bad front never hides them.
     if (stepDone || wanted == 0 || IsAborted()) break;
     more = WaitForConnects(fds, deadline);
   }

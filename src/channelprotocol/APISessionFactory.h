@@ -1,8 +1,9 @@
 // The session factory that keeps an API object connected to its fronts.
 // A connect thread of its own opens non-blocking connects to every front
 // without a channel, waits for them until one completes and passes its
-// TLS or SOCKS step (within the pass's wait, past those that fail), and
-// hands each such connection to the factory's reactor thread, where the
+// TLS or SOCKS step (within the pass's wait, past those that fail, and
+// still taking one that completed while a step ran past it), and hands
+// each such connection to the factory's reactor thread, where the
 // derived class builds the session. A failed pass is repeated after a delay; a lost
 // session starts a new pass at once, but passes are paced: one never
 // begins sooner than the pass interval after the one before, so a front
@@ -121,9 +122,11 @@ class CAPIConnecterManager : public CEventHandler {
  private:
   // Waits until one connect has completed, every one is over, the
   // deadline (a MonotonicMs reading) has passed or the manager is aborted.
-  // A connect that fails is marked over (a negative descriptor) and left
-  // without events, as those still in progress are. True when a connect
-  // completed: those have their events.
+  // Called once the deadline has passed, it still looks, without waiting,
+  // for connects that completed meanwhile. A connect that fails is marked
+  // over (a negative descriptor) and left without events, as those still
+  // in progress are. True when a connect completed: those have their
+  // events.
   bool WaitForConnects(std::vector<struct pollfd>& fds, int64_t deadline);
 
   CEventHandler* m_pReportTo;

@@ -22,6 +22,8 @@
 #include "event/SelectReactor.h"
 #include "network/Channel.h"
 #include "network/NetworkFactory.h"
+#include "socksnetwork/Socks.h"
+#include "sslnetwork/SslClient.h"
 #include "support/CountedSession.h"
 #include "support/Deadline.h"
 #include "support/DroppingFront.h"
@@ -156,6 +158,24 @@ bool ClosedByPeer(int fd, int milliseconds = kWaitMs) {
   if (poll(&wait, 1, milliseconds) != 1) return false;
   char byte;
   return recv(fd, &byte, 1, 0) == 0;
+}
+
+// Plays a SOCKS5 proxy on an accepted connection: no authentication, then
+// the request for the front, by address or by name; granted.
+void GrantSocks5Connect(int proxy) {
+  struct timeval limit = {kWaitMs / 1000, 0};
+  setsockopt(proxy, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  unsigned char greeting[3];
+  ASSERT_TRUE(ReadExactly(proxy, greeting, sizeof(greeting)));
+  EXPECT_EQ(greeting[0], 5);
+  ASSERT_TRUE(WriteAll(proxy, "\x05\x00", 2));
+  unsigned char head[5];
+  ASSERT_TRUE(ReadExactly(proxy, head, sizeof(head)));
+  ASSERT_TRUE(head[3] == 1 || head[3] == 3);
+  // The head ends with the address's first byte, or the name's length.
+  std::string rest(head[3] == 1 ? 3u + 2u : head[4] + 2u, '\0');
+  ASSERT_TRUE(ReadExactly(proxy, &rest[0], rest.size()));
+  ASSERT_TRUE(WriteAll(proxy, "\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
 }
 
 struct TRecord : TWaitableRecord<TRecord> {
@@ -373,21 +393,7 @@ TEST(APISessionFactoryThreaded, AFailedSocksStepDoesNotEndThePassForAProxyThatAn
   late.Open();
   int proxy = late.Accept(kWaitMs);
   ASSERT_GE(proxy, 0);
-  struct timeval limit = {kWaitMs / 1000, 0};
-  setsockopt(proxy, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-  // No authentication, then the request for the front, by address or by
-  // name; granted.
-  unsigned char greeting[3];
-  ASSERT_TRUE(ReadExactly(proxy, greeting, sizeof(greeting)));
-  EXPECT_EQ(greeting[0], 5);
-  ASSERT_TRUE(WriteAll(proxy, "\x05\x00", 2));
-  unsigned char head[5];
-  ASSERT_TRUE(ReadExactly(proxy, head, sizeof(head)));
-  ASSERT_TRUE(head[3] == 1 || head[3] == 3);
-  // The head ends with the address's first byte, or the name's length.
-  std::string rest(head[3] == 1 ? 3u + 2u : head[4] + 2u, '\0');
-  ASSERT_TRUE(ReadExactly(proxy, &rest[0], rest.size()));
-  ASSERT_TRUE(WriteAll(proxy, "\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+  ASSERT_NO_FATAL_FAILURE(GrantSocks5Connect(proxy));
   ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty() || !r.failedPasses.empty(); }));
   {
     std::lock_guard<std::mutex> guard(rig.record.lock);
@@ -397,6 +403,106 @@ TEST(APISessionFactoryThreaded, AFailedSocksStepDoesNotEndThePassForAProxyThatAn
     EXPECT_LT(MsBetween(start, Clock::now()), 4000);
   }
   EXPECT_EQ(dropping.Accepted().size(), 1u);
+  rig.factory->Stop();
+  close(proxy);
+}
+
+// A TLS front that accepts and never answers holds the pass in its
+// handshake until the handshake gives up, when the pass's five seconds are
+// over; a plain front whose connect completed a second in, meanwhile, is
+// still taken then: the session comes in the first pass, as the handshake
+// gives up, and the pass never fails.
+TEST(APISessionFactoryThreaded, AFrontThatConnectedDuringASilentTlsStepIsTaken) {
+  CLockedCaptureLogger log;
+  CRig rig;
+  CTestListener silent;  // accepts into its backlog, reads nothing
+  CTestListener late(true);
+  std::string tlsFront = "127.0.0.1:" + std::to_string(silent.GetPort());
+  rig.Register("ssl://" + tlsFront);
+  rig.Register(late.Location());
+  rig.factory->GetFrontManager()->SetStartIndex(0);
+  rig.factory->SetRetryInterval(60000);
+  Clock::time_point start = Clock::now();
+  rig.factory->Start();
+  ASSERT_TRUE(silent.HasPending(kWaitMs));
+  ASSERT_TRUE(WaitForConnectInFlight(late.GetPort()));
+  late.Open();
+  // The late connect completes at its next SYN, while the handshake waits.
+  ASSERT_TRUE(PollUntil([&] { return ConnectsInFlightTo(late.GetPort()) == 0; }, kWaitMs));
+  EXPECT_FALSE(log.Contains("Connect to " + tlsFront + " Error\n")) << "the handshake ended before the late connect";
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty() || !r.failedPasses.empty(); }));
+  long took = MsBetween(start, Clock::now());
+  EXPECT_TRUE(log.Contains("Connect to " + tlsFront + " Error\n"));
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_TRUE(rig.record.failedPasses.empty());
+  ASSERT_EQ(rig.record.peerPorts.size(), 1u);
+  EXPECT_EQ(rig.record.peerPorts[0], late.GetPort());
+  // As the handshake gave up, not a pass later.
+  EXPECT_LT(took, 2 * CSslClient::GetHandshakeTimeout());
+}
+
+// A silent TLS front's handshake outlasts the pass's five seconds; a
+// front still connecting then is given up as the handshake gives up, not
+// waited for any longer: the pass fails at once, its connect closed.
+TEST(APISessionFactoryThreaded, AStepThatOutlastsThePassEndsItWhenTheStepGivesUp) {
+  CRig rig;
+  CTestListener silent;
+  CTestListener never(true);
+  rig.Register("ssl://127.0.0.1:" + std::to_string(silent.GetPort()));
+  rig.Register(never.Location());
+  rig.factory->SetRetryInterval(60000);
+  Clock::time_point start = Clock::now();
+  rig.factory->Start();
+  ASSERT_TRUE(silent.HasPending(kWaitMs));
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.failedPasses.empty(); }));
+  EXPECT_EQ(ConnectsInFlightTo(never.GetPort()), 0) << "the connect under way was left open";
+  std::lock_guard<std::mutex> guard(rig.record.lock);
+  EXPECT_TRUE(rig.record.connected.empty());
+  EXPECT_LT(MsBetween(start, rig.record.failedPasses[0]), CSslClient::GetHandshakeTimeout() + 2500);
+}
+
+// The SOCKS step's wait for the test below: longer than the pass's five
+// seconds, far shorter than the real one.
+class CSocksWaitLongerThanThePass {
+ public:
+  CSocksWaitLongerThanThePass() { SetSocksWaitTime(DEFAULT_CONNECT_WAIT_MS + 1000); }
+  ~CSocksWaitLongerThanThePass() { SetSocksWaitTime(DEFAULT_SOCKS_WAIT_MS); }
+};
+
+// The same in the pass over proxied fronts: a proxy that accepts and never
+// answers holds the pass past its five seconds; a proxy whose connect
+// completed a second in is still taken once that step gives up, and grants
+// the request.
+TEST(APISessionFactoryThreaded, AProxyThatConnectedDuringASilentSocksStepIsTaken) {
+  CSocksWaitLongerThanThePass socksWait;
+  CLockedCaptureLogger log;
+  CRig rig;
+  CTestListener silent;
+  CTestListener late(true);
+  rig.Register("socks5://127.0.0.1:7001/127.0.0.1:" + std::to_string(silent.GetPort()));
+  rig.Register("socks5://127.0.0.1:7002/127.0.0.1:" + std::to_string(late.GetPort()));
+  rig.factory->GetFrontManager()->SetStartIndex(0);
+  rig.factory->SetRetryInterval(60000);
+  Clock::time_point start = Clock::now();
+  rig.factory->Start();
+  ASSERT_TRUE(silent.HasPending(kWaitMs));
+  ASSERT_TRUE(WaitForConnectInFlight(late.GetPort()));
+  late.Open();
+  int proxy = late.Accept(kWaitMs);
+  ASSERT_GE(proxy, 0);
+  EXPECT_FALSE(log.Contains("Connect to 127.0.0.1:7001 Error\n")) << "the silent step ended before the late connect";
+  // The greeting comes only once the silent proxy's step has given up.
+  ASSERT_NO_FATAL_FAILURE(GrantSocks5Connect(proxy));
+  ASSERT_TRUE(rig.record.WaitFor([](TRecord& r) { return !r.connected.empty() || !r.failedPasses.empty(); }));
+  long took = MsBetween(start, Clock::now());
+  EXPECT_TRUE(log.Contains("Connect to 127.0.0.1:7001 Error\n"));
+  {
+    std::lock_guard<std::mutex> guard(rig.record.lock);
+    EXPECT_TRUE(rig.record.failedPasses.empty());
+    ASSERT_EQ(rig.record.peerPorts.size(), 1u);
+    EXPECT_EQ(rig.record.peerPorts[0], late.GetPort());
+    EXPECT_LT(took, 2 * GetSocksWaitTime());
+  }
   rig.factory->Stop();
   close(proxy);
 }
