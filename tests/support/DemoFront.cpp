@@ -84,6 +84,47 @@ uint32_t Next(uint32_t* dialog, uint32_t* query, uint16_t series) {
   return 0;
 }
 
+// The record each request the front serves is made of, and the error
+// that says a request came without it.
+struct TNeed {
+  uint32_t request;
+  unsigned fieldId;
+  const char* missing;
+};
+
+const TNeed kNeeds[] = {
+    {CDemoFront::TID_REQ_AUTHENTICATE, CQBNAuthenticationInfoField::FIELD_ID, "no authentication record"},
+    {CDemoFront::TID_REQ_USER_LOGIN, CQBNReqUserLoginField::FIELD_ID, "no login record"},
+    {CDemoFront::TID_REQ_USER_LOGOUT, CQBNUserLogoutField::FIELD_ID, "no logout record"},
+    {CDemoFront::TID_REQ_QRY_INSTRUMENT, CQBNQryInstrumentField::FIELD_ID, "no instrument query record"},
+    {CDemoFront::TID_REQ_QRY_ORDER, CQBNQryOrderField::FIELD_ID, "no order query record"},
+    {CDemoFront::TID_REQ_ORDER_INSERT, CQBNInputOrderField::FIELD_ID, "no order record"},
+    {CDemoFront::TID_REQ_ORDER_ACTION, CQBNInputOrderActionField::FIELD_ID, "no order action record"},
+    {CDemoFront::TID_REQ_SUB_MARKET_DATA, CQBNSpecificInstrumentField::FIELD_ID, "no instrument record"},
+    {CDemoFront::TID_REQ_UNSUB_MARKET_DATA, CQBNSpecificInstrumentField::FIELD_ID, "no instrument record"},
+    {CDemoFront::TID_REQ_SUB_MARKET_DATA_BY_EXCHANGE, CQBNExchangeField::FIELD_ID, "no exchange record"},
+    {CDemoFront::TID_REQ_UNSUB_MARKET_DATA_BY_EXCHANGE, CQBNExchangeField::FIELD_ID, "no exchange record"},
+    {CDemoFront::TID_REQ_SUB_FOR_QUOTE_RSP, CQBNSpecificInstrumentField::FIELD_ID, "no instrument record"},
+    {CDemoFront::TID_REQ_UNSUB_FOR_QUOTE_RSP, CQBNSpecificInstrumentField::FIELD_ID, "no instrument record"},
+};
+
+// What a served request lacks: null when its body holds its record, or
+// when the front does not serve it.
+const char* Missing(const front::TPackage& package) {
+  for (const TNeed& need : kNeeds) {
+    if (need.request != package.tid) continue;
+    const std::string& body = package.body;
+    for (size_t at = 0; at + 4 <= body.size();) {
+      size_t size = front::Get16(body, at + 2);
+      if (at + 4 + size > body.size()) break;
+      if (front::Get16(body, at) == need.fieldId) return nullptr;
+      at += 4 + size;
+    }
+    return need.missing;
+  }
+  return nullptr;
+}
+
 std::string NotLoggedIn() { return front::RspInfo(CDemoFront::ERROR_NOT_LOGGED_IN, "not logged in"); }
 
 }  // namespace
@@ -149,6 +190,13 @@ void CDemoFront::Handle(int connection, const front::TPackage& package) {
     Refuse(connection, session, package, response, series);
     return;
   }
+  // A request the front cannot read changes nothing; its answer says what
+  // it lacks.
+  if (const char* missing = Missing(package)) {
+    Respond(connection, session, series, response, package.requestId,
+            front::RspInfo(ERROR_RECORD_MISSING, missing), {});
+    return;
+  }
   switch (package.tid) {
     case TID_REQ_AUTHENTICATE: Authenticate(connection, session, package); break;
     case TID_REQ_USER_LOGIN: Login(connection, session, package); break;
@@ -190,7 +238,7 @@ void CDemoFront::Refuse(int connection, TSession& session, const front::TPackage
 
 void CDemoFront::Authenticate(int connection, TSession& session, const front::TPackage& package) {
   CQBNAuthenticationInfoField info;
-  if (!front::Decode(package.body, &info)) return;
+  front::Decode(package.body, &info);
   if (info.AuthInfo[0] == '\0') {
     static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     session.challenge.clear();
@@ -214,7 +262,7 @@ void CDemoFront::Authenticate(int connection, TSession& session, const front::TP
 
 void CDemoFront::Login(int connection, TSession& session, const front::TPackage& package) {
   CQBNReqUserLoginField request;
-  if (!front::Decode(package.body, &request)) return;
+  front::Decode(package.body, &request);
   // How much of the private topic the client has: -2 when it does not ask
   // for the topic.
   long long resume = -2;
@@ -270,7 +318,7 @@ void CDemoFront::ResumePrivateTopic(int connection, TSession& session, long long
   }
 }
 
-// Always answered, logged in or not; the session is not logged in after it.
+// Answered logged in or not; the session is not logged in after it.
 void CDemoFront::Logout(int connection, TSession& session, const front::TPackage& package) {
   CQBNUserLogoutField logout;
   front::Decode(package.body, &logout);
@@ -304,7 +352,7 @@ void CDemoFront::QueryOrders(int connection, TSession& session, const front::TPa
 
 void CDemoFront::InsertOrder(int connection, TSession& session, const front::TPackage& package) {
   CQBNInputOrderField input;
-  if (!front::Decode(package.body, &input)) return;
+  front::Decode(package.body, &input);
   CUserBook& book = m_users[session.user];
   size_t placed;
   if (book.FindByReference(session.sessionId, Trimmed(input.OrderRef), &placed)) {
@@ -401,12 +449,12 @@ void CDemoFront::Subscribe(int connection, const front::TPackage& package, uint3
   if (byExchange) {
     for (CQBNExchangeField& exchange : front::DecodeAll<CQBNExchangeField>(package.body)) {
       records.push_back(front::Record(exchange));
-      listed.push_back(strcmp(exchange.ExchangeID, demomarket::kExchange) == 0);
+      listed.push_back(Trimmed(exchange.ExchangeID) == demomarket::kExchange);
     }
   } else {
     for (CQBNSpecificInstrumentField& instrument : front::DecodeAll<CQBNSpecificInstrumentField>(package.body)) {
       records.push_back(front::Record(instrument));
-      listed.push_back(demomarket::Listed(instrument.InstrumentID, instrument.ExchangeID));
+      listed.push_back(demomarket::Listed(Trimmed(instrument.InstrumentID), Trimmed(instrument.ExchangeID)));
     }
   }
   if (records.empty()) {

@@ -8,10 +8,12 @@
 // updates. Every other request gets its response with an error saying the
 // front does not serve it; before a login every request but
 // authentication, login and logout is refused with ErrorID 4 "not logged
-// in". Responses of the dialog and query series are numbered from 1 in
-// every session. Each user's order notices of the trading day are kept for
-// the front's whole run and resumed on the private topic as each login
-// asks. Used by the demo's front executable and the session tests.
+// in"; a served request without its record is answered with an error that
+// names what it lacks. Responses of the dialog and query series are
+// numbered from 1 in every session. Each user's order notices of the
+// trading day are kept for the front's whole run and resumed on the
+// private topic as each login asks. Used by the demo's front executable
+// and the session tests.
 #ifndef QBNC_TESTS_SUPPORT_DEMOFRONT_H
 #define QBNC_TESTS_SUPPORT_DEMOFRONT_H
 
@@ -68,7 +70,8 @@ class CDemoFront {
     ERROR_ORDER_NOT_CANCELLABLE = 26,
     ERROR_AUTHENTICATION_FAILED = 63,
     ERROR_NOT_SERVED = 90,
-    ERROR_DUPLICATE_ORDER_REF = 91  // the session has an order of that reference
+    ERROR_DUPLICATE_ORDER_REF = 91,  // the session has an order of that reference
+    ERROR_RECORD_MISSING = 92        // a served request without its record
   };
   enum { FRONT_ID = 1 };
 

@@ -46,10 +46,10 @@ std::string Update(const char* instrument, const std::string& tradingDay, const 
 
 }  // namespace
 
-bool Listed(const char* instrument, const char* exchange) {
-  if (exchange[0] != '\0' && strcmp(exchange, kExchange) != 0) return false;
+bool Listed(const std::string& instrument, const std::string& exchange) {
+  if (!exchange.empty() && exchange != kExchange) return false;
   for (const char* id : kInstruments) {
-    if (strcmp(id, instrument) == 0) return true;
+    if (instrument == id) return true;
   }
   return false;
 }

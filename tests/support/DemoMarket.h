@@ -14,7 +14,7 @@ extern const char* const kInstruments[2];
 
 // Whether the front lists the instrument; an exchange that is not empty
 // must be the front's.
-bool Listed(const char* instrument, const char* exchange);
+bool Listed(const std::string& instrument, const std::string& exchange);
 
 // The instrument records the instrument query answers with.
 std::vector<std::string> InstrumentRecords();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "qbndata/QbnData.h"
+#include "support/AuthAnswer.h"
 #include "support/DemoFront.h"
 #include "support/FrontRecords.h"
 #include "support/JoinRelease.h"
@@ -1037,6 +1038,222 @@ TEST(DemoFrontThreaded, AReferenceNamesOneOrderOfItsSession) {
   EXPECT_EQ(orders[2].OrderStatus, '3');
   ExpectConnected(a, "the first client");
   ExpectConnected(b, "the second client");
+}
+
+// A connection that speaks to the front package by package, as no library
+// would: for requests that lack their records.
+class CRawSession {
+ public:
+  explicit CRawSession(int port) : m_fd(ConnectLoopback(port)) {}
+  ~CRawSession() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  CRawSession(const CRawSession&) = delete;
+  CRawSession& operator=(const CRawSession&) = delete;
+
+  bool Valid() const { return m_fd >= 0; }
+
+  bool Send(uint32_t tid, uint32_t requestId, const std::string& body) {
+    front::TPackage package;
+    package.tid = tid;
+    package.requestId = requestId;
+    package.body = body;
+    std::string bytes = front::DataFrame(package);
+    return WriteAll(m_fd, bytes.data(), bytes.size());
+  }
+
+  // Reads until a package of the TID comes, which goes to *package; false
+  // when none came within the wait.
+  bool Next(uint32_t tid, front::TPackage* package) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      while (m_unread < m_read.size()) {
+        const front::TPackage& read = m_read[m_unread++];
+        if (read.tid != tid) continue;
+        *package = read;
+        return true;
+      }
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      struct pollfd ready = {m_fd, POLLIN, 0};
+      if (left <= 0 || poll(&ready, 1, left) <= 0) return false;
+      char buffer[4096];
+      ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+      if (n <= 0) return false;
+      m_reader.Append(buffer, static_cast<size_t>(n));
+      front::TFrame frame;
+      while (m_reader.Next(frame)) {
+        front::TPackage read;
+        if (frame.type == 2 && front::ParseDataContent(frame.content, read)) m_read.push_back(read);
+      }
+    }
+  }
+
+  // The answer to the request, with its information record.
+  bool Answer(uint32_t tid, CQBNRspInfoField* info, front::TPackage* package = nullptr) {
+    front::TPackage answer;
+    if (!Next(tid, &answer)) return false;
+    if (package != nullptr) *package = answer;
+    return front::Decode(answer.body, info);
+  }
+
+  // Every package read so far.
+  const std::vector<front::TPackage>& Read() const { return m_read; }
+
+ private:
+  int m_fd;
+  front::CFrameReader m_reader;
+  std::vector<front::TPackage> m_read;
+  size_t m_unread = 0;
+};
+
+size_t PackagesOf(const CRawSession& session, uint32_t tid) {
+  size_t count = 0;
+  for (const front::TPackage& package : session.Read()) count += package.tid == tid;
+  return count;
+}
+
+std::string LoginRecord() {
+  CQBNReqUserLoginField login;
+  memset(&login, 0, sizeof(login));
+  demosession::Text(login.BrokerID, "9999");
+  demosession::Text(login.UserID, "demo");
+  return front::Record(login);
+}
+
+std::string OrderRecord(const char* ref) {
+  CQBNInputOrderField order;
+  memset(&order, 0, sizeof(order));
+  demosession::Text(order.BrokerID, "9999");
+  demosession::Text(order.InvestorID, "demo");
+  demosession::Text(order.InstrumentID, "qb2701");
+  demosession::Text(order.OrderRef, ref);
+  order.Direction = '0';
+  order.LimitPrice = 4321.5;
+  order.VolumeTotalOriginal = 2;
+  return front::Record(order);
+}
+
+// The challenge's answer and the login, on a raw session; the login's
+// record goes to *login.
+void RawLogIn(CRawSession& session, CQBNRspUserLoginField* login) {
+  CQBNAuthenticationInfoField auth;
+  memset(&auth, 0, sizeof(auth));
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 1, front::Record(auth)));
+  front::TPackage challenge;
+  CQBNRspInfoField info;
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_AUTHENTICATE, &info, &challenge));
+  ASSERT_TRUE(front::Decode(challenge.body, &auth));
+  std::string answer = ExpectedAuthAnswer("QBNCDEMOAUTHCODE", std::string(auth.AuthInfo, strnlen(auth.AuthInfo, sizeof(auth.AuthInfo))));
+  demosession::Text(auth.AuthInfo, answer.c_str());
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 2, front::Record(auth)));
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_AUTHENTICATE, &info));
+  ASSERT_EQ(info.ErrorID, 0) << info.ErrorMsg;
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 3, LoginRecord()));
+  front::TPackage response;
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_USER_LOGIN, &info, &response));
+  ASSERT_EQ(info.ErrorID, 0) << info.ErrorMsg;
+  ASSERT_TRUE(front::Decode(response.body, login));
+}
+
+// A served request without its record, the TID of its answer and what the
+// answer says it lacks.
+struct TUnreadableCase {
+  uint32_t request;
+  uint32_t response;
+  const char* missing;
+};
+
+const TUnreadableCase kUnreadable[] = {
+    {CDemoFront::TID_REQ_AUTHENTICATE, CDemoFront::TID_RSP_AUTHENTICATE, "no authentication record"},
+    {CDemoFront::TID_REQ_USER_LOGIN, CDemoFront::TID_RSP_USER_LOGIN, "no login record"},
+    {CDemoFront::TID_REQ_ORDER_INSERT, CDemoFront::TID_RSP_ORDER_INSERT, "no order record"},
+    {CDemoFront::TID_REQ_ORDER_ACTION, CDemoFront::TID_RSP_ORDER_ACTION, "no order action record"},
+    {CDemoFront::TID_REQ_QRY_ORDER, CDemoFront::TID_RSP_QRY_ORDER, "no order query record"},
+    {CDemoFront::TID_REQ_QRY_INSTRUMENT, CDemoFront::TID_RSP_QRY_INSTRUMENT, "no instrument query record"},
+    {0x4401, 0x4402, "no instrument record"},  // market data
+    {0x4403, 0x4404, "no instrument record"},
+    {0x4405, 0x4406, "no exchange record"},  // market data by exchange
+    {0x4407, 0x4408, "no exchange record"},
+    {0x4409, 0x440A, "no instrument record"},  // requests for quote
+    {0x440B, 0x440C, "no instrument record"},
+    // Last: the session is still logged in after it.
+    {CDemoFront::TID_REQ_USER_LOGOUT, CDemoFront::TID_RSP_USER_LOGOUT, "no logout record"},
+};
+
+// Logged in, each request the front serves, sent without its record (a
+// body of another record, then an empty one), is answered with an error
+// that says what it lacks, and changes nothing: no order, no market data,
+// the same session logged in.
+TEST(DemoFrontThreaded, AServedRequestWithoutItsRecordIsAnsweredWithAnError) {
+  CDemoFront front;
+  CRawSession session(front.GetPort());
+  ASSERT_TRUE(session.Valid());
+  CQBNRspUserLoginField login;
+  ASSERT_NO_FATAL_FAILURE(RawLogIn(session, &login));
+  uint32_t id = 10;
+  for (const TUnreadableCase& row : kUnreadable) {
+    SCOPED_TRACE(row.missing + std::string(", request TID ") + std::to_string(row.request));
+    for (const std::string& body : {front::RspInfo(0, ""), std::string()}) {
+      ASSERT_TRUE(session.Send(row.request, ++id, body));
+      front::TPackage answer;
+      CQBNRspInfoField info;
+      ASSERT_TRUE(session.Answer(row.response, &info, &answer)) << "no answer";
+      EXPECT_EQ(answer.requestId, id);
+      EXPECT_EQ(info.ErrorID, CDemoFront::ERROR_RECORD_MISSING);
+      EXPECT_STREQ(info.ErrorMsg, row.missing);
+    }
+  }
+  EXPECT_EQ(front.OrdersAnswered(), 0);
+  EXPECT_EQ(front.DepthPackagesSent(), 0);
+  // The login's session is still there: its order is taken, under its
+  // session id.
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_ORDER_INSERT, 99, OrderRecord("1")));
+  CQBNRspInfoField info;
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_ORDER_INSERT, &info));
+  EXPECT_EQ(info.ErrorID, 0) << info.ErrorMsg;
+  front::TPackage notice;
+  ASSERT_TRUE(session.Next(CDemoFront::TID_RTN_ORDER, &notice));
+  CQBNOrderField order;
+  ASSERT_TRUE(front::Decode(notice.body, &order));
+  EXPECT_EQ(order.SessionID, login.SessionID);
+  EXPECT_EQ(PackagesOf(session, CDemoFront::TID_RTN_ORDER), 1u);
+  EXPECT_EQ(PackagesOf(session, CDemoFront::TID_RTN_DEPTH_MARKET_DATA), 0u);
+}
+
+// Before a login, an authentication without its record leaves the
+// challenge standing, and a login without its record logs nobody in.
+TEST(DemoFrontThreaded, ALoginOrAuthenticationWithoutItsRecordChangesNothing) {
+  CDemoFront front;
+  CRawSession session(front.GetPort());
+  ASSERT_TRUE(session.Valid());
+  CQBNRspInfoField info;
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 1, ""));
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_USER_LOGIN, &info));
+  EXPECT_EQ(info.ErrorID, CDemoFront::ERROR_RECORD_MISSING);
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_ORDER_INSERT, 2, OrderRecord("1")));
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_ORDER_INSERT, &info));
+  EXPECT_EQ(info.ErrorID, CDemoFront::ERROR_NOT_LOGGED_IN) << "a login without its record logged in";
+
+  // The challenge, a request without its record, then the answer.
+  CQBNAuthenticationInfoField auth;
+  memset(&auth, 0, sizeof(auth));
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 3, front::Record(auth)));
+  front::TPackage challenge;
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_AUTHENTICATE, &info, &challenge));
+  ASSERT_TRUE(front::Decode(challenge.body, &auth));
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 4, ""));
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_AUTHENTICATE, &info));
+  EXPECT_EQ(info.ErrorID, CDemoFront::ERROR_RECORD_MISSING);
+  std::string answer =
+      ExpectedAuthAnswer("QBNCDEMOAUTHCODE", std::string(auth.AuthInfo, strnlen(auth.AuthInfo, sizeof(auth.AuthInfo))));
+  demosession::Text(auth.AuthInfo, answer.c_str());
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 5, front::Record(auth)));
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_AUTHENTICATE, &info));
+  EXPECT_EQ(info.ErrorID, 0) << "the challenge did not stand: " << info.ErrorMsg;
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 6, LoginRecord()));
+  ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_USER_LOGIN, &info));
+  EXPECT_EQ(info.ErrorID, 0) << info.ErrorMsg;
 }
 
 // A session that sends nothing else still hears from the front at the
