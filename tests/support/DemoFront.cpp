@@ -292,21 +292,23 @@ void CDemoFront::Login(int connection, TSession& session, const front::TPackage&
 
 // After the login's response: the notices the client does not have, as its
 // resume point asks. A count of another trading day counts nothing of this
-// one. Where the client's count is not where the replay starts, the
-// dissemination notice first sets it there, so that the replay, or the next
-// new notice, follows it without a gap.
+// one, and neither does a count beyond what the topic holds: it was made on
+// an earlier run of the front. Where the client's count is not where the
+// replay starts, the dissemination notice first sets it there, so that the
+// replay, or the next new notice, follows it without a gap.
 void CDemoFront::ResumePrivateTopic(int connection, TSession& session, long long resume, bool sameDay) {
   const CUserBook& book = m_users[session.user];
   long long held = book.Published();
+  bool ours = sameDay && resume <= held;
   long long from;
   if (resume < 0) {
     from = held;  // only what is new
-  } else if (!sameDay) {
+  } else if (!ours) {
     from = 0;
   } else {
-    from = resume < held ? resume : held;
+    from = resume;
   }
-  if (!(sameDay && resume > 0 && resume <= held)) {
+  if (!(ours && resume > 0)) {
     CQBNDisseminationField point;
     memset(&point, 0, sizeof(point));
     point.SequenceSeries = 2;

@@ -632,8 +632,9 @@ void ExpectNotices(TClient& client, const std::vector<std::string>& refs) {
 
 // A notice published while the flow path was away (the user's order from
 // another program) comes at its next login; and a path whose count is
-// beyond what the front holds (the front started again) is told where the
-// topic stands, so the front's next notice is not taken for one it had.
+// beyond what the front holds was counted on an earlier run of the front:
+// it gets every notice of the day the front holds, and the front's next
+// notice follows them without a gap.
 TEST(DemoFrontThreaded, APrivateTopicResumesAfterAnAbsenceAndAfterTheFrontStartsAgain) {
   CTempDir dir, other;
   ASSERT_TRUE(dir.Valid() && other.Valid());
@@ -655,14 +656,23 @@ TEST(DemoFrontThreaded, APrivateTopicResumesAfterAnAbsenceAndAfterTheFrontStarts
     client.api->SubscribePrivateTopic(QUARN_RESUME_FROM_RECEIVED);
     ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
     ASSERT_NO_FATAL_FAILURE(ExpectNotices(client, {"2"}));
+    ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "3", 3));
     ExpectConnected(client, "the returning client");
   }
+  // The path has counted 3; the front started again holds 2.
   CDemoFront restarted;
+  {
+    TClient elsewhere(other.Prefix(), restarted.Location());
+    ASSERT_NO_FATAL_FAILURE(LogInClient(elsewhere, 2));
+    ASSERT_NO_FATAL_FAILURE(PlaceOrder(elsewhere, "a", 3));
+    ASSERT_NO_FATAL_FAILURE(PlaceOrder(elsewhere, "b", 4));
+  }
   TClient client(dir.Prefix(), restarted.Location());
   client.api->SubscribePrivateTopic(QUARN_RESUME_FROM_RECEIVED);
   ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
-  ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "3", 3));
-  EXPECT_EQ(NoticeRefs(client), std::vector<std::string>{"3"});
+  ASSERT_NO_FATAL_FAILURE(ExpectNotices(client, {"a", "b"}));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "c", 3));
+  EXPECT_EQ(NoticeRefs(client), (std::vector<std::string>{"a", "b", "c"}));
   ExpectConnected(client, "the client of the front started again");
 }
 
