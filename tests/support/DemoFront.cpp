@@ -1,6 +1,8 @@
 #include "support/DemoFront.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "qbndata/QbnData.h"
@@ -47,6 +49,23 @@ void CopyByName(TTarget* target, const TSource* source) {
              reinterpret_cast<const char*>(source) + f.nStructOffset, static_cast<size_t>(t.nSize));
     }
   }
+}
+
+// The system id of an order, as the front writes it.
+#define SYSTEM_ID_FORMAT "%12d"
+
+// The number of a system id the front wrote; false for any other text.
+template <size_t N>
+bool ParseSystemId(const char (&text)[N], int* systemId) {
+  std::string given = Trimmed(text);
+  char* end = nullptr;
+  long n = strtol(given.c_str(), &end, 10);
+  if (end == given.c_str() || n <= 0 || n > INT32_MAX) return false;
+  char written[N];
+  snprintf(written, sizeof(written), SYSTEM_ID_FORMAT, static_cast<int>(n));
+  if (given != written) return false;
+  *systemId = static_cast<int>(n);
+  return true;
 }
 
 // Where the response to a request goes: its TID and series, 0 for the
@@ -373,14 +392,15 @@ void CDemoFront::InsertOrder(int connection, TSession& session, const front::TPa
   // or by its system id.
   order.FrontID = FRONT_ID;
   order.SessionID = session.sessionId;
-  snprintf(order.OrderSysID, sizeof(order.OrderSysID), "%12d", ++m_nOrderSysID);
+  int systemId = ++m_nOrderSysID;
+  snprintf(order.OrderSysID, sizeof(order.OrderSysID), SYSTEM_ID_FORMAT, systemId);
   Text(order.TradingDay, m_strTradingDay.c_str());
   Text(order.InsertDate, m_strTradingDay.c_str());
   Text(order.InsertTime, "09:30:00");
   order.VolumeTotal = order.VolumeTotalOriginal;
   order.OrderStatus = '3';  // not traded, queueing
   Text(order.StatusMsg, "accepted");
-  Notify(connection, session, book.Place(order));
+  Notify(connection, session, book.Place(order, systemId));
 }
 
 // Cancels one of the user's orders, named by its system id (and exchange),
@@ -393,7 +413,8 @@ void CDemoFront::ActOnOrder(int connection, TSession& session, const front::TPac
   size_t target = 0;
   bool found;
   if (action.OrderSysID[0] != '\0') {
-    found = book.FindBySystemId(Trimmed(action.OrderSysID), &target) &&
+    int systemId = 0;
+    found = ParseSystemId(action.OrderSysID, &systemId) && book.FindBySystemId(systemId, &target) &&
             !Narrows(action.ExchangeID, book.Order(target).ExchangeID);
   } else {
     int frontId = action.FrontID != 0 ? action.FrontID : FRONT_ID;

@@ -1,5 +1,6 @@
 #include "support/UserBook.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/FrontRecords.h"
@@ -13,15 +14,21 @@ std::string Trimmed(const char (&text)[N]) {
 
 }  // namespace
 
-uint32_t CUserBook::Published() const { return static_cast<uint32_t>(m_notices.size()); }
+CUserBook::CUserBook() : m_nNoticeSize(4 + static_cast<size_t>(CQBNOrderField::m_Describe.StreamSize)) {}
 
-std::string CUserBook::Notice(uint32_t n) const { return m_notices[n - 1]; }
+uint32_t CUserBook::Published() const { return static_cast<uint32_t>(m_topic.size() / m_nNoticeSize); }
+
+std::string CUserBook::Notice(uint32_t n) const { return m_topic.substr((n - 1) * m_nNoticeSize, m_nNoticeSize); }
 
 size_t CUserBook::Orders() const { return m_orders.size(); }
 
-CQBNOrderField CUserBook::Order(size_t i) const { return m_orders[i]; }
+CQBNOrderField CUserBook::Order(size_t i) const {
+  CQBNOrderField order;
+  front::Decode(OrderRecord(i), &order);
+  return order;
+}
 
-std::string CUserBook::OrderRecord(size_t i) const { return front::Record(m_orders[i]); }
+std::string CUserBook::OrderRecord(size_t i) const { return Notice(m_orders[i].notice); }
 
 bool CUserBook::FindByReference(int sessionId, const std::string& ref, size_t* i) const {
   auto found = m_byReference.find(std::make_pair(sessionId, ref));
@@ -30,25 +37,27 @@ bool CUserBook::FindByReference(int sessionId, const std::string& ref, size_t* i
   return true;
 }
 
-bool CUserBook::FindBySystemId(const std::string& sysId, size_t* i) const {
-  auto found = m_bySystemId.find(sysId);
-  if (found == m_bySystemId.end()) return false;
-  *i = found->second;
+bool CUserBook::FindBySystemId(int systemId, size_t* i) const {
+  auto found = std::lower_bound(m_orders.begin(), m_orders.end(), systemId,
+                                [](const TOrder& order, int id) { return order.systemId < id; });
+  if (found == m_orders.end() || found->systemId != systemId) return false;
+  *i = static_cast<size_t>(found - m_orders.begin());
   return true;
 }
 
-uint32_t CUserBook::Place(const CQBNOrderField& order) {
-  size_t i = m_orders.size();
+uint32_t CUserBook::Place(const CQBNOrderField& order, int systemId) {
   std::string ref = Trimmed(order.OrderRef);
-  if (!ref.empty()) m_byReference[std::make_pair(order.SessionID, ref)] = i;
-  m_bySystemId[Trimmed(order.OrderSysID)] = i;
-  m_orders.push_back(order);
-  m_notices.push_back(front::Record(order));
-  return Published();
+  if (!ref.empty()) m_byReference[std::make_pair(order.SessionID, ref)] = m_orders.size();
+  m_orders.push_back({systemId, Publish(order)});
+  return m_orders.back().notice;
 }
 
 uint32_t CUserBook::Change(size_t i, const CQBNOrderField& order) {
-  m_orders[i] = order;
-  m_notices.push_back(front::Record(order));
+  m_orders[i].notice = Publish(order);
+  return m_orders[i].notice;
+}
+
+uint32_t CUserBook::Publish(const CQBNOrderField& order) {
+  m_topic += front::Record(order);
   return Published();
 }

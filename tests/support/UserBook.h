@@ -1,6 +1,7 @@
 // What the test front keeps of one user for its whole run: the orders of
 // the trading day as they stand, and the user's private topic, the order
-// notices in the order they were published.
+// notices in the order they were published. Each notice is kept once, as
+// the bytes that went out; an order as it stands is its latest notice.
 #ifndef QBNC_TESTS_SUPPORT_USERBOOK_H
 #define QBNC_TESTS_SUPPORT_USERBOOK_H
 
@@ -15,6 +16,8 @@
 
 class CUserBook {
  public:
+  CUserBook();
+
   // The topic's count: the notices published so far.
   uint32_t Published() const;
   // Notice n, from 1 to Published(): the order record as it went out.
@@ -30,20 +33,28 @@ class CUserBook {
   // none. An empty reference names no order.
   bool FindByReference(int sessionId, const std::string& ref, size_t* i) const;
   // The order of that system id; false when there is none.
-  bool FindBySystemId(const std::string& sysId, size_t* i) const;
+  bool FindBySystemId(int systemId, size_t* i) const;
 
   // Adds the order and publishes its notice; returns the notice's number.
-  // Its reference, when it has one, must be new to its session.
-  uint32_t Place(const CQBNOrderField& order);
+  // Its reference, when it has one, must be new to its session, and its
+  // system id above those of the orders placed before it.
+  uint32_t Place(const CQBNOrderField& order, int systemId);
   // Order i now stands as order: publishes its notice; returns the
   // notice's number.
   uint32_t Change(size_t i, const CQBNOrderField& order);
 
  private:
-  std::vector<CQBNOrderField> m_orders;
-  std::vector<std::string> m_notices;
+  struct TOrder {
+    int systemId;
+    uint32_t notice;  // its latest
+  };
+
+  uint32_t Publish(const CQBNOrderField& order);
+
+  const size_t m_nNoticeSize;  // every notice is one order record
+  std::string m_topic;         // notice n at (n - 1) * m_nNoticeSize
+  std::vector<TOrder> m_orders;  // in the order placed, so by system id
   std::map<std::pair<int, std::string>, size_t> m_byReference;  // session and reference
-  std::map<std::string, size_t> m_bySystemId;
 };
 
 #endif
