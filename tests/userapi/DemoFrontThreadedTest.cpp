@@ -1,10 +1,13 @@
 // The demo front through a real API object where the README leans on it
 // behaving like a front server: a flow path kept from one trading day to
-// the next resumes the private topic without a gap; requests before a
-// login, after a failed one, after a logout and on a new connection are
-// refused as not logged in; and a logout is answered, so an application
-// that releases from OnRspUserLogout while its main thread waits in Join
-// comes to its end.
+// the next, or from one run of the front to the next, resumes the private
+// topic without a gap; requests before a login, after a failed one, after a
+// logout and on a new connection are refused as not logged in; a logout is
+// answered, so an application that releases from OnRspUserLogout while its
+// main thread waits in Join comes to its end; users are kept apart, a
+// session's order references name one order each, queries and
+// subscriptions answer what they name; and a request without its record,
+// sent on a raw connection, is answered with an error.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -437,9 +440,10 @@ void LogInClientAs(TClient& client, int requestId, const char* broker, const cha
 
 void LogInClient(TClient& client, int requestId) { LogInClientAs(client, requestId, "9999", "demo"); }
 
-CQuarnQbncInputOrderField OrderWithRef(const char* ref) {
+CQuarnQbncInputOrderField OrderWithRef(const char* ref, const char* instrument = "qb2701") {
   CQuarnQbncInputOrderField order = demosession::OrderRequest();
   demosession::Text(order.OrderRef, ref);
+  demosession::Text(order.InstrumentID, instrument);
   return order;
 }
 
@@ -455,8 +459,8 @@ std::vector<std::string> NoticeRefs(TClient& client) {
 
 // Until the client has its response and its notice of the order, with no
 // error and no disconnection.
-void PlaceOrder(TClient& client, const char* ref, int requestId) {
-  CQuarnQbncInputOrderField order = OrderWithRef(ref);
+void PlaceOrder(TClient& client, const char* ref, int requestId, const char* instrument = "qb2701") {
+  CQuarnQbncInputOrderField order = OrderWithRef(ref, instrument);
   ASSERT_EQ(client.api->ReqOrderInsert(&order, requestId), 0);
   std::string wanted = ref;
   ASSERT_TRUE(client.spi.WaitFor([&wanted, requestId](const std::vector<TSpiCall>& calls) {
@@ -827,6 +831,64 @@ TEST(DemoFrontThreaded, EveryRequestIsAnsweredAfterALogin) {
   ExpectConnected(client, "the client");
 }
 
+// A subscription of several records answers each for itself, listed or
+// not, in the order sent, and brings the market data of those it lists.
+TEST(DemoFrontThreaded, EachRecordOfASubscriptionIsAnsweredForItself) {
+  CDemoFront front;
+  CTempDir dir;
+  ASSERT_TRUE(dir.Valid());
+  TClient client(dir.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+  struct TSubscription {
+    bool byExchange;
+    std::vector<const char*> ids;
+    std::vector<int> errors;
+  };
+  const TSubscription kSubscriptions[] = {
+      {false, {"qb2701", "zz9999"}, {0, CDemoFront::ERROR_INSTRUMENT_NOT_FOUND}},
+      {false, {"zz9999", "qb2703"}, {CDemoFront::ERROR_INSTRUMENT_NOT_FOUND, 0}},
+      {true, {"QBEX", "NOEX"}, {0, CDemoFront::ERROR_EXCHANGE_NOT_FOUND}},
+      {true, {"NOEX", "QBEX"}, {CDemoFront::ERROR_EXCHANGE_NOT_FOUND, 0}},
+  };
+  int queryId = 10;
+  for (const TSubscription& row : kSubscriptions) {
+    std::string trace;
+    for (const char* id : row.ids) trace += std::string(id) + " ";
+    SCOPED_TRACE(trace);
+    const char* callback = row.byExchange ? "OnRspSubMarketDataByExchange" : "OnRspSubMarketData";
+    size_t before = CallsOf(client.spi.Calls(), callback);
+    size_t depthBefore = CallsOf(client.spi.Calls(), kDepthSlot);
+    if (row.byExchange) {
+      std::vector<CQuarnQbncExchangeField> exchanges;
+      for (const char* id : row.ids) exchanges.push_back(Exchange(id));
+      ASSERT_EQ(client.api->SubscribeMarketDataByExchange(exchanges.data(), static_cast<int>(exchanges.size())), 0);
+    } else {
+      std::vector<CQuarnQbncSpecificInstrumentField> instruments;
+      for (const char* id : row.ids) instruments.push_back(Instrument(id));
+      ASSERT_EQ(client.api->SubscribeMarketData(instruments.data(), static_cast<int>(instruments.size())), 0);
+    }
+    // Whatever the subscription brings comes before the answer to a query
+    // after it.
+    CQuarnQbncQryInstrumentField query;
+    memset(&query, 0, sizeof(query));
+    ASSERT_EQ(client.api->ReqQryInstrument(&query, ++queryId), 0);
+    ASSERT_TRUE(client.spi.WaitForCall(QbncCallbackSlot("OnRspQryInstrument"), queryId));
+    std::vector<TSpiCall> calls = client.spi.Calls();
+    ASSERT_EQ(CallsOf(calls, callback), before + row.ids.size());
+    size_t listed = 0;
+    for (size_t i = 0; i < row.ids.size(); i++) {
+      const TSpiCall& answer = *Find(calls, callback, before + i);
+      std::string id = row.byExchange ? RecordOf<CQuarnQbncExchangeField>(answer).ExchangeID
+                                      : RecordOf<CQuarnQbncSpecificInstrumentField>(answer).InstrumentID;
+      EXPECT_EQ(id, row.ids[i]);
+      EXPECT_EQ(answer.errorId, row.errors[i]) << id << ": " << answer.errorMsg;
+      if (row.errors[i] == 0) listed += row.byExchange ? 2 : 1;  // the exchange lists two instruments
+    }
+    EXPECT_EQ(CallsOf(calls, kDepthSlot), depthBefore + listed * CDemoFront::DEPTH_PACKAGES_PER_INSTRUMENT);
+  }
+  ExpectConnected(client, "the client");
+}
+
 // The records of the order query with that request id, once its last has
 // come.
 std::vector<CQuarnQbncOrderField> QueryOrders(TClient& client, int requestId, const char* instrument = "qb2701",
@@ -850,6 +912,27 @@ std::vector<CQuarnQbncOrderField> QueryOrders(TClient& client, int requestId, co
     if (call.hasRecord) orders.push_back(RecordOf<CQuarnQbncOrderField>(call));
   }
   return orders;
+}
+
+// The order action that names an order of the client's session by its
+// reference, with the front and session ids of the login.
+CQuarnQbncInputOrderActionField ActionOn(const CQuarnQbncRspUserLoginField& login, const char* ref, char flag) {
+  CQuarnQbncInputOrderActionField action;
+  memset(&action, 0, sizeof(action));
+  demosession::Text(action.BrokerID, "9999");
+  demosession::Text(action.InvestorID, "demo");
+  demosession::Text(action.OrderRef, ref);
+  action.FrontID = login.FrontID;
+  action.SessionID = login.SessionID;
+  action.ActionFlag = flag;
+  return action;
+}
+
+CQuarnQbncRspUserLoginField LoginOf(TClient& client) {
+  std::vector<TSpiCall> calls = client.spi.Calls();
+  const TSpiCall* login = Find(calls, "OnRspUserLogin");
+  EXPECT_NE(login, nullptr);
+  return login != nullptr ? RecordOf<CQuarnQbncRspUserLoginField>(*login) : CQuarnQbncRspUserLoginField();
 }
 
 // The order query shows the session's orders as a front knows them (front,
@@ -877,14 +960,15 @@ TEST(DemoFrontThreaded, OrdersAreQueriedAndCancelled) {
   }
   std::string sysId = orders[1].OrderSysID;
 
-  CQuarnQbncInputOrderActionField action;
-  memset(&action, 0, sizeof(action));
-  demosession::Text(action.BrokerID, "9999");
-  demosession::Text(action.InvestorID, "demo");
-  demosession::Text(action.OrderRef, "1");
-  action.FrontID = login.FrontID;
-  action.SessionID = login.SessionID;
-  action.ActionFlag = '0';
+  // A modify is not served: the order stands, and the cancel after it
+  // finds it live.
+  CQuarnQbncInputOrderActionField modify = ActionOn(login, "1", '3');
+  ASSERT_EQ(client.api->ReqOrderAction(&modify, 39), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderAction", 39, CDemoFront::ERROR_NOT_SERVED));
+  calls = client.spi.Calls();
+  EXPECT_EQ(Reply(calls, "OnRspOrderAction", 39)->errorMsg, "the test front only cancels orders");
+
+  CQuarnQbncInputOrderActionField action = ActionOn(login, "1", '0');
   ASSERT_EQ(client.api->ReqOrderAction(&action, 40), 0);
   ASSERT_TRUE(client.spi.WaitFor([](const std::vector<TSpiCall>& calls) {
     for (const TSpiCall& call : calls) {
@@ -916,25 +1000,42 @@ TEST(DemoFrontThreaded, OrdersAreQueriedAndCancelled) {
 }
 
 
-// The order action that names an order of the client's session by its
-// reference, with the front and session ids of the login.
-CQuarnQbncInputOrderActionField ActionOn(const CQuarnQbncRspUserLoginField& login, const char* ref, char flag) {
-  CQuarnQbncInputOrderActionField action;
-  memset(&action, 0, sizeof(action));
-  demosession::Text(action.BrokerID, "9999");
-  demosession::Text(action.InvestorID, "demo");
-  demosession::Text(action.OrderRef, ref);
-  action.FrontID = login.FrontID;
-  action.SessionID = login.SessionID;
-  action.ActionFlag = flag;
-  return action;
-}
-
-CQuarnQbncRspUserLoginField LoginOf(TClient& client) {
-  std::vector<TSpiCall> calls = client.spi.Calls();
-  const TSpiCall* login = Find(calls, "OnRspUserLogin");
-  EXPECT_NE(login, nullptr);
-  return login != nullptr ? RecordOf<CQuarnQbncRspUserLoginField>(*login) : CQuarnQbncRspUserLoginField();
+// Orders on both instruments, and queries that each name some of them: each
+// finds the orders it names, and only those.
+TEST(DemoFrontThreaded, TheOrderQueryFindsWhatItNames) {
+  CDemoFront front;
+  CTempDir dir;
+  ASSERT_TRUE(dir.Valid());
+  TClient client(dir.Prefix(), front.Location());
+  ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "1", 3, "qb2701"));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "2", 4, "qb2703"));
+  ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, "3", 5, "qb2701"));
+  std::vector<CQuarnQbncOrderField> all = QueryOrders(client, 6, "");
+  ASSERT_EQ(all.size(), 3u);
+  std::string second = all[1].OrderSysID;
+  struct TQuery {
+    const char* instrument;
+    const char* orderSysId;
+    std::vector<std::string> refs;
+  };
+  const TQuery kQueries[] = {
+      {"", "", {"1", "2", "3"}},
+      {"qb2701", "", {"1", "3"}},
+      {"qb2703", "", {"2"}},
+      {"qb9999", "", {}},
+      {"", second.c_str(), {"2"}},
+      {"qb2701", second.c_str(), {}},
+  };
+  int id = 10;
+  for (const TQuery& query : kQueries) {
+    SCOPED_TRACE(std::string("instrument \"") + query.instrument + "\", system id \"" + query.orderSysId + "\"");
+    std::vector<std::string> refs;
+    for (const CQuarnQbncOrderField& order : QueryOrders(client, ++id, query.instrument, query.orderSysId)) {
+      refs.push_back(order.OrderRef);
+    }
+    EXPECT_EQ(refs, query.refs);
+  }
 }
 
 // A user is a broker and a user id, whatever their texts hold: an order's
