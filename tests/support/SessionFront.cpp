@@ -186,6 +186,7 @@ bool CSessionFront::Bound(TConnection& connection) {
 void CSessionFront::Run() {
   std::vector<struct pollfd> fds;
   std::vector<int> ids;
+  std::vector<bool> held;
   while (!m_bStop) {
     fds.clear();
     ids.clear();
@@ -201,6 +202,8 @@ void CSessionFront::Run() {
       timeout = static_cast<int>(m_nAcceptAfter - now);
     }
     const size_t first = fds.size();
+    // Connections with frames read and not yet taken, free to go on.
+    held.clear();
     std::vector<int> closing;
     {
       std::lock_guard<std::mutex> guard(m_lock);
@@ -211,11 +214,13 @@ void CSessionFront::Run() {
         }
         // A client that does not take its answers is not read meanwhile:
         // it is slowed down as a server slows it, not dropped.
-        short events = 0;
-        if (Waiting(*entry.second) < m_limits.readPause) events |= POLLIN;
+        bool paused = Waiting(*entry.second) >= m_limits.readPause;
+        short events = paused ? 0 : POLLIN;
         if (Waiting(*entry.second) > 0) events |= POLLOUT;
         fds.push_back({entry.second->fd, events, 0});
         ids.push_back(entry.first);
+        held.push_back(entry.second->held && !paused);
+        if (held.back()) timeout = 0;
       }
     }
     for (int id : closing) Drop(id);
@@ -231,19 +236,20 @@ void CSessionFront::Run() {
     if (listening && (fds[1].revents & POLLIN) != 0) Accept();
     for (size_t i = 0; i < ids.size(); i++) {
       short revents = fds[first + i].revents;
-      if (revents == 0) continue;
+      if (revents == 0 && !held[i]) continue;
       std::shared_ptr<TConnection> connection;
       {
         std::lock_guard<std::mutex> guard(m_lock);
         auto found = m_connections.find(ids[i]);
         if (found == m_connections.end()) continue;
         connection = found->second;
-        if ((revents & POLLOUT) != 0) {
+        // A connection that failed shows it to the write, read or not.
+        if ((revents & (POLLOUT | POLLHUP | POLLERR)) != 0) {
           Flush(*connection);
           m_changed.notify_all();
         }
       }
-      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !Read(ids[i], *connection)) {
+      if (((revents & (POLLIN | POLLHUP | POLLERR)) != 0 || held[i]) && !Read(ids[i], *connection)) {
         std::lock_guard<std::mutex> guard(m_lock);
         connection->closing = true;
       }
@@ -285,47 +291,65 @@ void CSessionFront::Accept() {
   }
 }
 
-// Reads some of what the socket has now and hands each complete package to
-// the handler, in order. A few reads a round, so that a client that floods
-// the front does not starve the others.
+// Hands each complete package read to the handler, in order, then reads
+// some more of what the socket has now. A few reads a round, so that a
+// client that floods the front does not starve the others; none while the
+// client leaves its answers waiting, down to the frame, so that what one
+// read brings cannot pile up more than a frame's answers beyond the pause.
 bool CSessionFront::Read(int id, TConnection& connection) {
   char buffer[16384];
-  for (int reads = 0; reads < 4; reads++) {
+  for (int reads = 0;;) {
+    front::TFrame frame;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bool held = Waiting(connection) >= m_limits.readPause;
+        if (held && !connection.held) {
+          m_nReadPauses++;
+          m_changed.notify_all();
+        }
+        connection.held = held;
+      }
+      if (connection.held) return true;
+      if (!connection.reader.Next(frame)) break;
+      if (!Take(id, connection, frame)) return false;
+    }
+    if (connection.reader.error) return false;
+    if (reads++ == 4) return true;
     ssize_t n = recv(connection.fd, buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
     connection.reader.Append(buffer, static_cast<size_t>(n));
-    front::TFrame frame;
-    while (connection.reader.Next(frame)) {
-      front::TPackage package;
-      bool isPackage = frame.type == 2;
-      if (isPackage && !front::ParseDataContent(frame.content, package)) return false;
-      if (frame.type == 0) {
-        // The client's heartbeat interval for the front: tag 7, four bytes.
-        for (size_t at = 0; at + 2 <= frame.ext.size();) {
-          size_t size = static_cast<uint8_t>(frame.ext[at + 1]);
-          if (at + 2 + size > frame.ext.size()) break;
-          if (frame.ext[at] == 7 && size == 4) {
-            uint32_t seconds = front::Get32(frame.ext, at + 2);
-            if (seconds >= 1 && seconds <= 60) connection.heartbeatMs = static_cast<int64_t>(seconds) * 1000;
-          }
-          at += 2 + size;
-        }
-      }
-      {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_nFrames++;
-        if (m_bRecord && isPackage) {
-          if (m_packages.size() >= kMaxRecorded) m_packages.erase(m_packages.begin(), m_packages.begin() + kMaxRecorded / 2);
-          m_packages.push_back(package);
-        }
-        m_changed.notify_all();
-      }
-      if (isPackage && m_handler) m_handler(id, package);
-    }
-    if (connection.reader.error) return false;
   }
+}
+
+bool CSessionFront::Take(int id, TConnection& connection, const front::TFrame& frame) {
+  front::TPackage package;
+  bool isPackage = frame.type == 2;
+  if (isPackage && !front::ParseDataContent(frame.content, package)) return false;
+  if (frame.type == 0) {
+    // The client's heartbeat interval for the front: tag 7, four bytes.
+    for (size_t at = 0; at + 2 <= frame.ext.size();) {
+      size_t size = static_cast<uint8_t>(frame.ext[at + 1]);
+      if (at + 2 + size > frame.ext.size()) break;
+      if (frame.ext[at] == 7 && size == 4) {
+        uint32_t seconds = front::Get32(frame.ext, at + 2);
+        if (seconds >= 1 && seconds <= 60) connection.heartbeatMs = static_cast<int64_t>(seconds) * 1000;
+      }
+      at += 2 + size;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nFrames++;
+    if (m_bRecord && isPackage) {
+      if (m_packages.size() >= kMaxRecorded) m_packages.erase(m_packages.begin(), m_packages.begin() + kMaxRecorded / 2);
+      m_packages.push_back(package);
+    }
+    m_changed.notify_all();
+  }
+  if (isPackage && m_handler) m_handler(id, package);
   return true;
 }
 
@@ -372,8 +396,8 @@ bool CSessionFront::WaitForAcceptFailures(int count, int timeout) {
   return WaitFor([this, count] { return m_nAcceptFailures >= count; }, timeout);
 }
 
-bool CSessionFront::WaitForQueued(size_t bytes, int timeout) {
-  return WaitFor([this, bytes] { return m_nQueued >= bytes; }, timeout);
+bool CSessionFront::WaitForReadPauses(int count, int timeout) {
+  return WaitFor([this, count] { return m_nReadPauses >= count; }, timeout);
 }
 
 int CSessionFront::Open() {
@@ -394,4 +418,9 @@ size_t CSessionFront::Queued() {
 int CSessionFront::AcceptFailures() {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_nAcceptFailures;
+}
+
+int CSessionFront::ReadPauses() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_nReadPauses;
 }

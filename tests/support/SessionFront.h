@@ -85,13 +85,15 @@ class CSessionFront {
   bool WaitForAccepted(int count, int timeout = kWaitMs);
   bool WaitForFrames(size_t count, int timeout = kWaitMs);
   bool WaitForAcceptFailures(int count, int timeout = kWaitMs);
-  bool WaitForQueued(size_t bytes, int timeout = kWaitMs);
+  bool WaitForReadPauses(int count, int timeout = kWaitMs);
   // Connections open now.
   int Open();
   // Bytes waiting to be sent, on every connection together.
   size_t Queued();
   // Accepts that failed for want of descriptors or memory.
   int AcceptFailures();
+  // Times a connection's reading stopped while its answers waited.
+  int ReadPauses();
   // Every package received, on every connection, in the order read.
   std::vector<front::TPackage> Packages();
 
@@ -104,6 +106,9 @@ class CSessionFront {
     int64_t lastWrite = 0;
     int64_t heartbeatMs = 5000;
     bool closing = false;
+    // Reading stopped for what waits to be sent; frames may be left in the
+    // reader. The front's thread only.
+    bool held = false;
   };
 
   static size_t Waiting(const TConnection& connection) { return connection.out.size() - connection.sent; }
@@ -112,6 +117,9 @@ class CSessionFront {
   void Accept();
   // False when the connection is to close.
   bool Read(int id, TConnection& connection);
+  // Hands one frame read to the handler; false when it is not one the
+  // front takes.
+  bool Take(int id, TConnection& connection, const front::TFrame& frame);
   void Queue(TConnection& connection, const std::string& bytes);
   void Flush(TConnection& connection);
   // Marks the connection to close and lets go of what waits for it.
@@ -141,6 +149,7 @@ class CSessionFront {
   int m_nNextId = 1;
   int m_nAccepted = 0;
   int m_nAcceptFailures = 0;
+  int m_nReadPauses = 0;
   size_t m_nFrames = 0;
   size_t m_nQueued = 0;  // what every out holds from its sent on
   std::vector<front::TPackage> m_packages;

@@ -142,9 +142,11 @@ class CStream {
   explicit CStream(int fd) : m_nFd(fd) {}
 
   // The next count packages, heartbeats skipped; a failure when the stream
-  // ends, holds a frame that does not parse, or stays silent past the wait.
+  // ends, holds a frame that does not parse, or the packages are not all
+  // there within the wait.
   testing::AssertionResult Read(size_t count, std::vector<TPackage>* packages) {
     char buffer[65536];
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (packages->size() < count) {
       front::TFrame frame;
       if (m_reader.Next(frame)) {
@@ -161,9 +163,11 @@ class CStream {
         return testing::AssertionFailure() << "a frame header the front never writes after " << packages->size()
                                            << " packages";
       }
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
       struct pollfd ready = {m_nFd, POLLIN, 0};
-      if (poll(&ready, 1, kWaitMs) != 1) {
-        return testing::AssertionFailure() << "silence after " << packages->size() << " of " << count << " packages";
+      if (left <= 0 || poll(&ready, 1, left) != 1) {
+        return testing::AssertionFailure() << "no more than " << packages->size() << " of " << count << " packages";
       }
       ssize_t n = recv(m_nFd, buffer, sizeof(buffer), 0);
       if (n <= 0) {
@@ -191,9 +195,12 @@ class CStream {
   // True once the front has closed the stream; what came before is read.
   bool Closed() {
     char buffer[65536];
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     for (;;) {
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
       struct pollfd ready = {m_nFd, POLLIN, 0};
-      if (poll(&ready, 1, kWaitMs) != 1) return false;
+      if (left <= 0 || poll(&ready, 1, left) != 1) return false;
       if (recv(m_nFd, buffer, sizeof(buffer), 0) <= 0) return true;
     }
   }
@@ -487,28 +494,30 @@ TEST(SessionFrontThreaded, AWriteTheSocketTakesInPartKeepsTheRestOfTheStream) {
   close(fd);
 }
 
-// A client that sends requests far faster than it reads their answers (the
-// answers alone are six times its own bound) is slowed down, not dropped:
-// once it reads, every answer is there, whole and in order.
+// A client that sends requests and reads their answers, eight times its
+// own bound (and the answers to one read of requests more than it), only
+// once the front has stopped reading it, is slowed down, not
+// dropped: every answer is there, whole and in order.
 TEST(SessionFrontThreaded, AClientThatReadsLateGetsEveryAnswer) {
-  const size_t kPerConnection = 2 * kMB, kReadPause = 256u << 10, kAnswer = 600;
+  const size_t kPerConnection = kMB, kReadPause = 256u << 10, kAnswer = 4000;
   CServedFront served(Limits(kPerConnection, 64 * kMB, kReadPause, 100), kAnswer);
   CSessionFront& front = served.Front();
   int fd = SmallBufferClient(front.GetPort());
   ASSERT_GE(fd, 0);
-  const uint32_t kCount = 20000;
-  std::thread writer([fd] {
-    std::string bytes;
-    for (uint32_t i = 1; i <= kCount; i++) bytes += front::DataFrame(Numbered(kEcho, i, 8));
-    WriteAll(fd, bytes.data(), bytes.size());
-  });
-  // The answers pile up in the front before the client reads.
-  bool piled = front.WaitForQueued(kReadPause);
+  const uint32_t kCount = 2000;
+  std::string requests;
+  for (uint32_t i = 1; i <= kCount; i++) requests += front::DataFrame(Numbered(kEcho, i, 8));
+  bool written = false;
+  std::thread writer([&] { written = WriteAll(fd, requests.data(), requests.size()); });
+  bool paused = front.WaitForReadPauses(1);
   CStream stream(fd);
   std::vector<TPackage> packages;
   testing::AssertionResult read = stream.Read(kCount, &packages);
+  // A front that stopped for good leaves the writer blocked.
+  if (!read) shutdown(fd, SHUT_RDWR);
   writer.join();
-  ASSERT_TRUE(piled);
+  EXPECT_TRUE(paused) << "the front read on while the answers waited";
+  ASSERT_TRUE(written);
   ASSERT_TRUE(read);
   ExpectNumbered(packages, kEcho, kCount, [](uint32_t) { return kAnswer; });
   close(fd);
