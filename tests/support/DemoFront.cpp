@@ -52,18 +52,17 @@ void CopyByName(TTarget* target, const TSource* source) {
 }
 
 // The system id of an order, as the front writes it.
-#define SYSTEM_ID_FORMAT "%12d"
+std::string SystemIdText(int systemId) {
+  char text[16];
+  snprintf(text, sizeof(text), "%12d", systemId);
+  return text;
+}
 
 // The number of a system id the front wrote; false for any other text.
-template <size_t N>
-bool ParseSystemId(const char (&text)[N], int* systemId) {
-  std::string given = Trimmed(text);
+bool ParseSystemId(const std::string& text, int* systemId) {
   char* end = nullptr;
-  long n = strtol(given.c_str(), &end, 10);
-  if (end == given.c_str() || n <= 0 || n > INT32_MAX) return false;
-  char written[N];
-  snprintf(written, sizeof(written), SYSTEM_ID_FORMAT, static_cast<int>(n));
-  if (given != written) return false;
+  long n = strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || n <= 0 || n > INT32_MAX || text != SystemIdText(static_cast<int>(n))) return false;
   *systemId = static_cast<int>(n);
   return true;
 }
@@ -393,7 +392,7 @@ void CDemoFront::InsertOrder(int connection, TSession& session, const front::TPa
   order.FrontID = FRONT_ID;
   order.SessionID = session.sessionId;
   int systemId = ++m_nOrderSysID;
-  snprintf(order.OrderSysID, sizeof(order.OrderSysID), SYSTEM_ID_FORMAT, systemId);
+  Text(order.OrderSysID, SystemIdText(systemId).c_str());
   Text(order.TradingDay, m_strTradingDay.c_str());
   Text(order.InsertDate, m_strTradingDay.c_str());
   Text(order.InsertTime, "09:30:00");
@@ -414,7 +413,7 @@ void CDemoFront::ActOnOrder(int connection, TSession& session, const front::TPac
   bool found;
   if (action.OrderSysID[0] != '\0') {
     int systemId = 0;
-    found = ParseSystemId(action.OrderSysID, &systemId) && book.FindBySystemId(systemId, &target) &&
+    found = ParseSystemId(Trimmed(action.OrderSysID), &systemId) && book.FindBySystemId(systemId, &target) &&
             !Narrows(action.ExchangeID, book.Order(target).ExchangeID);
   } else {
     int frontId = action.FrontID != 0 ? action.FrontID : FRONT_ID;
