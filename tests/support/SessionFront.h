@@ -42,8 +42,9 @@ class CSessionFront {
     // Bytes waiting for all connections together beyond which the one that
     // holds the most is dropped.
     size_t queuedTotal;
-    // Bytes waiting for a connection from which its requests are no longer
-    // read, until it has taken some.
+    // Bytes waiting for a connection at which the front takes no more of
+    // its frames until the client has read some: checked before each frame,
+    // so one request's answers are all that can go beyond it.
     size_t readPause;
     // How long accepting waits after it failed for want of descriptors or
     // memory, unless a connection closes first.
@@ -75,7 +76,7 @@ class CSessionFront {
   std::string Location() const;
 
   // Queues bytes for a connection and writes what the socket takes now;
-  // false when the connection is gone.
+  // false when the connection is gone, or goes now for the bounds.
   bool Send(int connection, const std::string& bytes);
   bool SendPackage(int connection, const front::TPackage& package);
   // Closes every connection from the front's side.
