@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
   signal(SIGTERM, Stop);
   signal(SIGPIPE, SIG_IGN);
 
-  // Nothing kept of what it received: its memory stays flat however long
-  // it runs.
+  // No record of what it received: it keeps only the sessions and each
+  // user's orders of the day, and what waits to be sent is bounded.
   CDemoFront front(authCode, tradingDay, static_cast<int>(port), false);
   if (!front.Front().Listening()) {
     fprintf(stderr, "%s: --port %ld: cannot listen on 127.0.0.1:%ld: %s\n", g_program, port, port,

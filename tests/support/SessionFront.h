@@ -16,7 +16,7 @@
 // pause has passed, instead of trying again at once.
 //
 // What it received is recorded for tests when asked; the demo executable
-// records nothing, so its memory stays flat however long it runs.
+// records nothing.
 #ifndef QBNC_TESTS_SUPPORT_SESSIONFRONT_H
 #define QBNC_TESTS_SUPPORT_SESSIONFRONT_H
 
