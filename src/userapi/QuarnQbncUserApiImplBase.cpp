@@ -349,6 +349,7 @@ void CQuarnQbncUserApiImplBase::FollowLoginResponse(CQBNCPackage* package) {
   if (!m_LoginResponse.hasRecord && GetSingleRecordField<CQBNRspUserLoginField>(package, &login) > 0) {
     m_LoginResponse.hasRecord = true;
     m_LoginResponse.sessionID = login.SessionID;
+    memcpy(m_LoginResponse.tradingDay, login.TradingDay, sizeof(login.TradingDay));
   }
   CQBNRspInfoField info;
   if (GetSingleRecordField<CQBNRspInfoField>(package, &info) > 0) {
@@ -362,6 +363,8 @@ void CQuarnQbncUserApiImplBase::FollowLoginResponse(CQBNCPackage* package) {
   TLoginResponse response = m_LoginResponse;
   m_LoginResponse = TLoginResponse();
   if (!response.hasRecord || !response.accepted || response.refused) return;
+  // A record without the information beside it has not given its day yet.
+  TakeTradingDay(response.tradingDay);
   if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->ReqUdpUserLogin(static_cast<unsigned int>(response.sessionID));
 }
 

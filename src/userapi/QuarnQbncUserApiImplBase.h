@@ -139,7 +139,8 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
   // the response's last package the UDP receiver, if any, logs in with the
   // session id of the response's first login record, provided some package
   // reported success and none a refusal, whichever packages carried the
-  // record and the information. So a response asks for one UDP login
+  // record and the information; the record's trading day is taken then
+  // too. So a response asks for one UDP login
   // however it is chained: each is sent and waits for a reply of its own.
   void FollowLoginResponse(CQBNCPackage* package);
 
@@ -275,6 +276,7 @@ class CQuarnQbncUserApiImplBase : public CQuarnQbncUserApi, public CNsSessionFac
     bool accepted = false;
     bool refused = false;
     int sessionID = 0;
+    char tradingDay[sizeof(CQBNRspUserLoginField::TradingDay)] = {};
   };
   TLoginResponse m_LoginResponse;
   // Market data.

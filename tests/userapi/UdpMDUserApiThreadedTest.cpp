@@ -97,6 +97,11 @@ class CMarketDataSpi : public CRecordingSpi {
   void OnRspUserLogin(CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField*, int, bool isLast) override {
     Record("Login " + std::to_string(record != nullptr ? record->SessionID : 0) + (isLast ? " L" : " C"));
   }
+  // "Marker 5": an error response with request id 5, sent behind
+  // packages whose handling the test waits for.
+  void OnRspError(CQuarnQbncRspInfoField*, int requestId, bool) override {
+    Record("Marker " + std::to_string(requestId));
+  }
   void OnRtnForQuoteRsp(CQuarnQbncForQuoteRspField* record) override {
     {
       std::lock_guard<std::mutex> guard(m_lockRecords);
@@ -374,6 +379,31 @@ TEST_P(UdpMDChainedLoginThreaded, SendsNoUdpLoginForAResponseCutOff) {
   std::vector<std::string> logins;
   for (const CUdpPeer::TDatagram& d : peer.Datagrams()) logins.push_back(d.bytes);
   EXPECT_EQ(logins, std::vector<std::string>{Login(9)});
+}
+
+// The trading day comes with the login record, whichever package carries
+// it: a record without the information beside it gives its day once the
+// response has succeeded, and a refused response gives none.
+TEST_P(UdpMDChainedLoginThreaded, TakesTheTradingDayWhereverTheRecordIs) {
+  ASSERT_TRUE(StartWithoutRepeats());
+  const std::string before = f.api->GetTradingDay();
+  ASSERT_NE(before, "20200102");
+  // Handled on the API thread before the error response behind it.
+  auto handled = [&](int marker) {
+    front::TPackage error;
+    error.tid = 0x0001;
+    error.requestId = static_cast<uint32_t>(marker);
+    return f.front.SendPackage(error) && spi.WaitFor("Marker " + std::to_string(marker));
+  };
+  const uint16_t series = GetParam();
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(31, series, 1, 'C', 0, TCarries::kRecord)));
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(31, series, 2, 'L', 3, TCarries::kInfo)));
+  ASSERT_TRUE(handled(1));
+  EXPECT_EQ(f.api->GetTradingDay(), before) << "a refused login gave its day";
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(32, series, 3, 'C', 0, TCarries::kRecord)));
+  ASSERT_TRUE(f.front.SendPackage(LoginResponse(32, series, 4, 'L', 0, TCarries::kInfo)));
+  ASSERT_TRUE(handled(2));
+  EXPECT_STREQ(f.api->GetTradingDay(), "20200102");
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, UdpMDChainedLoginThreaded, ::testing::Values(0, 1, 4), SeriesName);
