@@ -523,4 +523,33 @@ TEST(SessionFrontThreaded, AClientThatReadsLateGetsEveryAnswer) {
   close(fd);
 }
 
+// A request whose answers pass the read pause, with a few hundred small
+// requests behind it in one write: the front pauses with those already in
+// its reader and nothing more on the socket. The client then only reads
+// (a raw socket: no heartbeat, nothing else of its own), so reading what
+// waits is all that can let the front go on; every answer comes, in order.
+TEST(SessionFrontThreaded, RequestsReadBeforeThePauseAreAnsweredOnceTheClientReads) {
+  CServedFront served(CSessionFront::DefaultLimits());
+  CSessionFront& front = served.Front();
+  int fd = SmallBufferClient(front.GetPort());
+  ASSERT_GE(fd, 0);
+  const uint32_t kBurstCount = 4000;  // about 8 MB, past the 1 MB pause
+  // Together within one read of the front, so none is left on the socket.
+  const uint32_t kEchoes = 300;
+  std::string requests = front::DataFrame(Numbered(kBurst, kBurstCount, 8));
+  for (uint32_t i = 1; i <= kEchoes; i++) requests += front::DataFrame(Numbered(kEcho, i, 8));
+  ASSERT_LT(requests.size(), 16384u);
+  ASSERT_TRUE(WriteAll(fd, requests.data(), requests.size()));
+  ASSERT_TRUE(served.WaitForBursts(1));
+  ASSERT_TRUE(front.WaitForReadPauses(1)) << "the burst's answers did not hold reading";
+
+  CStream stream(fd);
+  std::vector<TPackage> bursts, echoes;
+  ASSERT_TRUE(stream.Read(kBurstCount, &bursts));
+  ExpectNumbered(bursts, kBurst, kBurstCount, BurstSize);
+  ASSERT_TRUE(stream.Read(kEchoes, &echoes));
+  ExpectNumbered(echoes, kEcho, kEchoes, [](uint32_t) -> size_t { return 16; });
+  close(fd);
+}
+
 }  // namespace
