@@ -10,6 +10,7 @@
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
 #   check_install.sh readme-lost-session WORK CXX README FRONT_PROGRAM RELAY_PROGRAM POINT
+#   check_install.sh readme-cmake WORK CMAKE CXX README FRONT_PROGRAM
 #   check_install.sh tls-trust WORK CXX SOURCE
 #   check_install.sh cleanup WORK
 set -euo pipefail
@@ -54,15 +55,22 @@ check_links_to_prefix() {
   esac
 }
 
+# Writes the code block of LANGUAGE after the README's MARKER line to FILE.
+readme_block() {
+  local readme=$1 marker=$2 language=$3 file=$4
+  awk -v marker="<!-- $marker -->" -v fence="\`\`\`$language" \
+      '$0 == marker { marked = 1; next }
+       marked && $0 == fence { inside = 1; next }
+       inside && /^```$/ { exit }
+       inside { print }' "$readme" >"$file"
+  [ -s "$file" ] || fail "no $language block after the $marker marker in $readme"
+}
+
 # Builds the code block after the README's marker line into OUT/app, with
 # the README's own build command and warnings as errors.
 build_readme_program() {
   local out=$1 cxx=$2 readme=$3
-  awk '/^<!-- readme-program -->$/ { marked = 1; next }
-       marked && /^```cpp$/ { inside = 1; next }
-       inside && /^```$/ { exit }
-       inside { print }' "$readme" >"$out/app.cpp"
-  [ -s "$out/app.cpp" ] || fail "no program after the readme-program marker in $readme"
+  readme_block "$readme" readme-program cpp "$out/app.cpp"
   use_pkg_config
   # shellcheck disable=SC2046
   (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Woverloaded-virtual -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
@@ -190,6 +198,30 @@ case $step in
 
     relay_run "$front_program" "$relay_program" "$out/run" "$point" ../app
     grep -qx done "$out/run/client.log" || fail "the README's program did not end with done"
+    ;;
+
+  readme-cmake)
+    # The README's CMake project, as it stands, around the README's program.
+    cmake_program=$2
+    cxx=$3
+    readme=$4
+    front_program=$5
+    out=$work/readme-cmake
+    rm -rf "$out"
+    mkdir -p "$out/source" "$out/run"
+    readme_block "$readme" readme-program cpp "$out/source/app.cpp"
+    readme_block "$readme" readme-cmake cmake "$out/source/CMakeLists.txt"
+    "$cmake_program" -S "$out/source" -B "$out/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_CXX_FLAGS="-Wall -Wextra -Woverloaded-virtual -Werror" >"$out/build.log" 2>&1 ||
+      { cat "$out/build.log"; fail "the README's CMake project did not configure"; }
+    "$cmake_program" --build "$out/build" >>"$out/build.log" 2>&1 ||
+      { cat "$out/build.log"; fail "the README's CMake project did not build"; }
+    check_links_to_prefix "$out/build/app"
+    "$front_program" --seconds 60 >"$out/front.log" &
+    front=$!
+    trap 'kill "$front" 2>/dev/null || true; wait "$front" 2>/dev/null || true' EXIT
+    location=$(listening_location "$out/front.log" "test front") || fail "the test front did not start"
+    (cd "$out/run" && ../build/app "$location") || fail "the program of the README's CMake project failed"
     ;;
 
   tls-trust)
