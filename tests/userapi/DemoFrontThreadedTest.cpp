@@ -5,9 +5,9 @@
 // logout and on a new connection are refused as not logged in; a logout is
 // answered, so an application that releases from OnRspUserLogout while its
 // main thread waits in Join comes to its end; users are kept apart, a
-// session's order references name one order each, queries and
-// subscriptions answer what they name; and a request without its record,
-// sent on a raw connection, is answered with an error.
+// session's order references name one order each and an empty one none,
+// queries and subscriptions answer what they name; and a request without
+// its record, sent on a raw connection, is answered with an error.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -1149,6 +1149,45 @@ TEST(DemoFrontThreaded, AReferenceNamesOneOrderOfItsSession) {
   EXPECT_EQ(orders[2].OrderStatus, '3');
   ExpectConnected(a, "the first client");
   ExpectConnected(b, "the second client");
+}
+
+// A second order of a session under the reference of its first, then a
+// cancel by that reference: a reference names one order, an empty one none.
+TEST(DemoFrontThreaded, ASecondOrderAndACancelUnderOneReference) {
+  struct TRow {
+    const char* ref;
+    int second;         // the second order's ErrorID
+    const char* message;
+    int cancel;         // the cancel's ErrorID
+    const char* after;  // the orders' statuses after the cancel
+  };
+  const TRow kRows[] = {
+      {"1", CDemoFront::ERROR_DUPLICATE_ORDER_REF, "duplicate order reference", 0, "5"},
+      {"", 0, "", CDemoFront::ERROR_ORDER_NOT_FOUND, "33"},
+  };
+  for (const TRow& row : kRows) {
+    SCOPED_TRACE(std::string("reference \"") + row.ref + "\"");
+    CDemoFront front;
+    CTempDir dir;
+    ASSERT_TRUE(dir.Valid());
+    TClient client(dir.Prefix(), front.Location());
+    ASSERT_NO_FATAL_FAILURE(LogInClient(client, 2));
+    ASSERT_NO_FATAL_FAILURE(PlaceOrder(client, row.ref, 3));
+    ASSERT_NO_FATAL_FAILURE(InsertExpecting(client, row.ref, 4, row.second, row.message));
+    size_t placed = row.second == 0 ? 2 : 1;
+    EXPECT_EQ(front.OrdersAnswered(), static_cast<int>(placed));
+    // The second order's notice, had it one, came before these answers.
+    EXPECT_EQ(QueryOrders(client, 5, "").size(), placed);
+    EXPECT_EQ(NoticeRefs(client), std::vector<std::string>(placed, row.ref));
+
+    CQuarnQbncInputOrderActionField cancel = ActionOn(LoginOf(client), row.ref, '0');
+    ASSERT_EQ(client.api->ReqOrderAction(&cancel, 6), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(client, "OnRspOrderAction", 6, row.cancel));
+    std::string statuses;
+    for (const CQuarnQbncOrderField& order : QueryOrders(client, 7, "")) statuses += order.OrderStatus;
+    EXPECT_EQ(statuses, row.after);
+    ExpectConnected(client, "the client");
+  }
 }
 
 // A connection that speaks to the front package by package, as no library
