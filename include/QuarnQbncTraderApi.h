@@ -1,6 +1,7 @@
 // The trader API of the QBNC client library, for applications that only
 // trade: the operations of CQuarnQbncTraderApi each behave as the user
-// operation of the same name (QuarnQbncUserApi.h), with the same results,
+// operation of the same name (QuarnQbncUserApi.h), with the same results
+// and the same rules for the records it takes (never null),
 // and the callbacks of CQuarnQbncTraderSpi are made where the user callbacks
 // of the same names would be, on the API thread. Market data, and every
 // notice or response without a trader callback, is dropped.

@@ -17,6 +17,16 @@
 //   -2  query refused: too many queries without their last response
 //   -3  query refused: too many queries in the current second
 //   -4  refused: the request's flow already holds 10000 unsent requests
+// ReqUserLogin and the Subscribe... and UnSubscribe... operations that
+// return int are sent at once, outside the request flows: -4 never comes
+// from them, and what the socket cannot take at once waits in the
+// session's send buffer, which has no bound.
+//
+// The record of a request, and the array of count records of a
+// subscription, must point to complete records of their type: they are
+// not checked for null (a null one ends the program with a segmentation
+// fault) and are copied before the call returns.
+//
 // A callback receives pointers to records that are valid only during the
 // call; every callback has an empty default.
 //
