@@ -22,10 +22,11 @@
 // from them, and what the socket cannot take at once waits in the
 // session's send buffer, which has no bound.
 //
-// The record of a request, and the array of count records of a
-// subscription, must point to complete records of their type: they are
-// not checked for null (a null one ends the program with a segmentation
-// fault) and are copied before the call returns.
+// The record of a request (ReqAuthenticate, ReqUserLogin and every Req...
+// below) must point to a complete record of its type: it is not checked
+// for null (a null one ends the program with a segmentation fault) and is
+// copied before the call returns. A subscription's array of count records
+// is copied likewise; a null one sends a subscription of no records.
 //
 // A callback receives pointers to records that are valid only during the
 // call; every callback has an empty default.
