@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +53,10 @@ const char kUsage[] =
     "it is stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP: it then releases the\n"
     "API, prints \"released; stopped by SIGNAL\" and ends by that signal. A\n"
     "signal ignored when it starts (SIGHUP under nohup) stays ignored.\n"
+    "A standard output whose reader is gone (| head, a pager quit early)\n"
+    "ends it as cleanly, with nothing more on standard output: it ends by\n"
+    "SIGPIPE, or, when SIGPIPE is ignored at start, with \"standard output\n"
+    "closed\" on standard error and status 1.\n"
     "--help (-h) prints this on standard output. An option it does not take,\n"
     "a LOCATION of another form, a missing LOCATION or an argument too many is\n"
     "named on standard error before this usage, and it ends with status 2.\n";
@@ -127,11 +132,26 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine* line, int* status) {
 
 // The main thread waits on one pipe for the end of the run: a byte comes
 // when the session is over, from the API's thread, or when a stop signal
-// came, from its handler, which may do little more than write it.
+// or SIGPIPE came, from its handler, which may do little more than write
+// it.
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
-volatile sig_atomic_t g_stopSignal = 0;
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What ends the run before its session does: the first stop signal taken,
+// or SIGPIPE once standard output has lost its reader. Set from handlers
+// on any thread, so only the first one counts.
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "the handlers need a lock-free int");
+std::atomic<int> g_endSignal{0};
+
+// Whether SIGPIPE was ignored at start: a closed output then ends the run
+// with a status, as writes only fail.
+bool g_pipeIgnored = false;
+
+void EndBy(int signo) {
+  int none = 0;
+  g_endSignal.compare_exchange_strong(none, signo);
+}
 
 void WakeMain() {
   char byte = 0;
@@ -140,14 +160,23 @@ void WakeMain() {
   (void)written;
 }
 
-void OnStopSignal(int signo) {
+void OnEndSignal(int signo) {
   int saved = errno;
-  if (g_stopSignal == 0) g_stopSignal = signo;
+  EndBy(signo);
   WakeMain();
   errno = saved;
 }
 
-bool CatchStopSignals() {
+// Ignored from the start: SIGHUP under nohup, SIGINT for a job a script
+// started in the background, SIGPIPE from a parent that ignores it.
+bool IgnoredAtStart(int signo, bool* ignored) {
+  struct sigaction before;
+  if (sigaction(signo, nullptr, &before) != 0) return false;
+  *ignored = before.sa_handler == SIG_IGN;
+  return true;
+}
+
+bool CatchEndSignals() {
   int fds[2];
   if (pipe(fds) != 0) return false;
   g_wakeRead = fds[0];
@@ -155,25 +184,27 @@ bool CatchStopSignals() {
   for (int fd : fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   struct sigaction action;
   memset(&action, 0, sizeof(action));
-  action.sa_handler = OnStopSignal;
+  action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
   for (int signo : kStopSignals) sigaddset(&action.sa_mask, signo);
+  sigaddset(&action.sa_mask, SIGPIPE);
   action.sa_flags = SA_RESTART;
+  // A signal ignored from the start stays so.
+  bool ignored;
   for (int signo : kStopSignals) {
-    // One ignored from the start stays so: nohup's SIGHUP, or SIGINT for
-    // a job a script started in the background.
-    struct sigaction before;
-    if (sigaction(signo, nullptr, &before) != 0) return false;
-    if (before.sa_handler == SIG_IGN) continue;
-    if (sigaction(signo, &action, nullptr) != 0) return false;
+    if (!IgnoredAtStart(signo, &ignored)) return false;
+    if (!ignored && sigaction(signo, &action, nullptr) != 0) return false;
   }
-  return true;
+  if (!IgnoredAtStart(SIGPIPE, &g_pipeIgnored)) return false;
+  return g_pipeIgnored || sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
 // The stop signals are blocked but while the main thread waits for the end
 // of the run, so the API's threads, which start blocking them, never take
 // one, and one that comes while the API is created or released is taken
-// once the scratch directory is gone.
+// once the scratch directory is gone. SIGPIPE is never blocked: it goes to
+// the thread that wrote, often the API's printing a callback, and would
+// stay pending there.
 void BlockStopSignals(bool block) {
   sigset_t signals;
   sigemptyset(&signals);
@@ -181,18 +212,39 @@ void BlockStopSignals(bool block) {
   pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
 }
 
-// Waits until the session is over, a stop signal came or the seconds have
-// passed; false when the time ran out.
+// Standard output is watched for a reader that is gone also while nothing
+// is written, and when SIGPIPE is ignored; a pipe or socket then reports
+// an error or a hang-up, a file, /dev/null or a terminal neither. A closed
+// descriptor is not watched: poll would report it at once, every time.
+bool g_watchOutput = false;
+
+// Ends the run by SIGPIPE when standard output has lost its reader.
+bool OutputLost(const pollfd& output) {
+  if ((output.revents & POLLNVAL) != 0) g_watchOutput = false;
+  if ((output.revents & (POLLERR | POLLHUP)) == 0) return false;
+  EndBy(SIGPIPE);
+  return true;
+}
+
+// Waits until the session is over, a stop signal came, standard output
+// lost its reader or the seconds have passed; false when the time ran out.
 bool WaitForTheEnd(int seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
-    if (g_stopSignal != 0) return true;
+    if (g_endSignal.load() != 0) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd wake = {g_wakeRead, POLLIN, 0};
+    pollfd fds[] = {{g_wakeRead, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
     // An interrupted wait looks at the flag again.
-    if (poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0) return true;
+    int ready = poll(fds, g_watchOutput ? 2 : 1, static_cast<int>(left.count()) + 1);
+    if (ready > 0 && (fds[0].revents != 0 || OutputLost(fds[1]))) return true;
   }
+}
+
+// A reader that went away while the API was released counts too.
+void CheckOutput() {
+  pollfd output = {STDOUT_FILENO, 0, 0};
+  if (g_watchOutput && poll(&output, 1, 0) > 0) OutputLost(output);
 }
 
 const char* SignalName(int signo) {
@@ -540,8 +592,10 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!ParseCommandLine(argc, argv, &line, &status)) return status;
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (!CatchStopSignals()) {
-    fprintf(stderr, "%s: cannot catch the stop signals: %s\n", g_program, strerror(errno));
+  // Before the wake pipe, which could take a descriptor 1 closed at start.
+  g_watchOutput = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+  if (!CatchEndSignals()) {
+    fprintf(stderr, "%s: cannot catch its signals: %s\n", g_program, strerror(errno));
     return 1;
   }
   BlockStopSignals(true);
@@ -568,15 +622,24 @@ int main(int argc, char** argv) {
 
   // A stop signal that came while the API was released is taken here.
   BlockStopSignals(false);
-  int stopSignal = g_stopSignal;
-  if (stopSignal == 0) {
+  CheckOutput();
+  int endSignal = g_endSignal.load();
+  if (endSignal == 0) {
     printf("released; %s\n", succeeded ? "done" : "FAILED");
     return succeeded ? 0 : 1;
   }
-  printf("released; stopped by %s\n", SignalName(stopSignal));
-  fflush(stdout);
+  if (endSignal == SIGPIPE) {
+    // Nothing more goes to standard output: it is gone.
+    if (g_pipeIgnored) {
+      fprintf(stderr, "%s: standard output closed\n", g_program);
+      return 1;
+    }
+  } else {
+    printf("released; stopped by %s\n", SignalName(endSignal));
+    fflush(stdout);
+  }
   // Ends as the signal would have ended it, for the shell that waits.
-  signal(stopSignal, SIG_DFL);
-  raise(stopSignal);
-  return 128 + stopSignal;
+  signal(endSignal, SIG_DFL);
+  raise(endSignal);
+  return 128 + endSignal;
 }
