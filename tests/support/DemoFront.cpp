@@ -143,6 +143,9 @@ const char* Missing(const front::TPackage& package) {
   return nullptr;
 }
 
+static_assert(static_cast<uint32_t>(CUserBook::NOTICE_TID) == static_cast<uint32_t>(CDemoFront::TID_RTN_ORDER),
+              "the book's notices are order notices");
+
 std::string NotLoggedIn() { return front::RspInfo(CDemoFront::ERROR_NOT_LOGGED_IN, "not logged in"); }
 
 }  // namespace
@@ -333,9 +336,7 @@ void CDemoFront::ResumePrivateTopic(int connection, TSession& session, long long
     point.SequenceNo = static_cast<int>(from);
     Reply(connection, 0, 0, TID_INTL_RTN_DISSEMINATION, 0, front::Record(point));
   }
-  for (long long n = from + 1; n <= held; n++) {
-    Reply(connection, 2, static_cast<uint32_t>(n), TID_RTN_ORDER, 0, book.Notice(static_cast<uint32_t>(n)));
-  }
+  for (long long n = from + 1; n <= held; n++) m_front.Send(connection, book.NoticeFrame(static_cast<uint32_t>(n)));
 }
 
 // Answered logged in or not; the session is not logged in after it.
@@ -447,16 +448,16 @@ void CDemoFront::ActOnOrder(int connection, TSession& session, const front::TPac
 }
 
 // An order notice goes on the user's private topic, to every session of the
-// user that subscribed it; a session that did not gets the notice of its
-// own order outside any series.
+// user that subscribed it, as the frame the book keeps; a session that did
+// not gets the notice of its own order outside any series.
 void CDemoFront::Notify(int connection, TSession& session, uint32_t number) {
-  std::string notice = m_users[session.user].Notice(number);
+  const CUserBook& book = m_users[session.user];
   for (auto& entry : m_sessions) {
     const TSession& other = entry.second;
     if (!other.loggedIn || !other.privateTopic || other.user != session.user) continue;
-    Reply(entry.first, 2, number, TID_RTN_ORDER, 0, notice);
+    m_front.Send(entry.first, book.NoticeFrame(number));
   }
-  if (!session.privateTopic) Reply(connection, 0, 0, TID_RTN_ORDER, 0, notice);
+  if (!session.privateTopic) Reply(connection, 0, 0, TID_RTN_ORDER, 0, book.Notice(number));
 }
 
 // Every record of a subscription or unsubscription gets a response of its

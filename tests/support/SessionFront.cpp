@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,9 +16,8 @@
 
 namespace {
 
-// A queue that once held more than this gives its memory back when it
-// empties.
-const size_t kKeptCapacity = 64u << 10;
+// Pieces of a queue one write takes at most.
+const int kWritePieces = 64;
 // Records kept for tests at most; the oldest half goes beyond that.
 const size_t kMaxRecorded = 100000;
 
@@ -92,19 +92,20 @@ void CSessionFront::Wake() {
 
 bool CSessionFront::Send(int id, const std::string& bytes) {
   std::lock_guard<std::mutex> guard(m_lock);
-  auto found = m_connections.find(id);
-  if (found == m_connections.end() || found->second->closing) return false;
-  TConnection& connection = *found->second;
-  Queue(connection, bytes);
-  Flush(connection);
-  bool dropped = Bound(connection) || connection.closing;
-  // What is left goes out when the socket takes it; a connection dropped
-  // goes at the next round.
-  if (Waiting(connection) > 0 || dropped) {
-    Wake();
-    m_changed.notify_all();
-  }
-  return !connection.closing;
+  TConnection* connection = Writable(id);
+  if (connection == nullptr) return false;
+  connection->out.Append(bytes.data(), bytes.size());
+  m_nQueued += bytes.size();
+  return Sent(*connection);
+}
+
+bool CSessionFront::Send(int id, const TSharedBytes& bytes) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  TConnection* connection = Writable(id);
+  if (connection == nullptr) return false;
+  connection->out.Append(bytes);
+  m_nQueued += bytes.size;
+  return Sent(*connection);
 }
 
 bool CSessionFront::SendPackage(int id, const front::TPackage& package) {
@@ -118,38 +119,43 @@ void CSessionFront::CloseAll() {
 }
 
 // Under m_lock.
-void CSessionFront::Queue(TConnection& connection, const std::string& bytes) {
-  connection.out += bytes;
-  m_nQueued += bytes.size();
+CSessionFront::TConnection* CSessionFront::Writable(int id) {
+  auto found = m_connections.find(id);
+  if (found == m_connections.end() || found->second->closing) return nullptr;
+  return found->second.get();
+}
+
+// Under m_lock.
+bool CSessionFront::Sent(TConnection& connection) {
+  Flush(connection);
+  bool dropped = Bound(connection) || connection.closing;
+  // What is left goes out when the socket takes it; a connection dropped
+  // goes at the next round.
+  if (Waiting(connection) > 0 || dropped) {
+    Wake();
+    m_changed.notify_all();
+  }
+  return !connection.closing;
 }
 
 // Under m_lock. Writes what the socket takes now and keeps the rest, whole.
 void CSessionFront::Flush(TConnection& connection) {
+  struct iovec pieces[kWritePieces];
   while (Waiting(connection) > 0) {
-    ssize_t n = send(connection.fd, connection.out.data() + connection.sent, Waiting(connection),
-                     MSG_NOSIGNAL | MSG_DONTWAIT);
+    struct msghdr message;
+    memset(&message, 0, sizeof(message));
+    message.msg_iov = pieces;
+    message.msg_iovlen = static_cast<size_t>(connection.out.Peek(pieces, kWritePieces));
+    ssize_t n = sendmsg(connection.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
       Discard(connection);
       return;
     }
-    connection.sent += static_cast<size_t>(n);
+    connection.out.Consume(static_cast<size_t>(n));
     m_nQueued -= static_cast<size_t>(n);
     connection.lastWrite = NowMs();
-  }
-  if (Waiting(connection) == 0) {
-    if (connection.out.capacity() > kKeptCapacity) {
-      std::string().swap(connection.out);
-    } else {
-      connection.out.clear();
-    }
-    connection.sent = 0;
-  } else if (connection.sent >= connection.out.size() / 2) {
-    // What was written goes once it is most of the queue: each byte is
-    // moved a bounded number of times, however the socket cuts the writes.
-    connection.out.erase(0, connection.sent);
-    connection.sent = 0;
   }
 }
 
@@ -157,8 +163,7 @@ void CSessionFront::Flush(TConnection& connection) {
 void CSessionFront::Discard(TConnection& connection) {
   connection.closing = true;
   m_nQueued -= Waiting(connection);
-  std::string().swap(connection.out);
-  connection.sent = 0;
+  connection.out.Clear();
 }
 
 // Under m_lock, once bytes were queued for the connection.
@@ -360,7 +365,9 @@ void CSessionFront::Heartbeats() {
   for (auto& entry : m_connections) {
     TConnection& connection = *entry.second;
     if (connection.closing || Waiting(connection) > 0 || now - connection.lastWrite < connection.heartbeatMs) continue;
-    Queue(connection, front::Heartbeat());
+    std::string heartbeat = front::Heartbeat();
+    connection.out.Append(heartbeat.data(), heartbeat.size());
+    m_nQueued += heartbeat.size();
     Flush(connection);
   }
 }
@@ -413,6 +420,13 @@ std::vector<front::TPackage> CSessionFront::Packages() {
 size_t CSessionFront::Queued() {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_nQueued;
+}
+
+size_t CSessionFront::Held() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  size_t held = 0;
+  for (auto& entry : m_connections) held += entry.second->out.Chunks() * CSendQueue::CHUNK_SIZE;
+  return held;
 }
 
 int CSessionFront::AcceptFailures() {

@@ -11,9 +11,13 @@
 // connection whose queue is long is not read until its client takes some,
 // so a client that sends faster than it reads is slowed, not dropped; a
 // connection holding more than its own bound is dropped, and so is the one
-// holding the most when all together hold more than the total bound. Out
-// of descriptors it stops accepting until a connection closes or a short
-// pause has passed, instead of trying again at once.
+// holding the most when all together hold more than the total bound. What
+// waits takes memory near its own size (CSendQueue): let go as it is
+// written, all of it once the connection is dropped, and bytes sent to many
+// connections from where their owner keeps them (a user's order notices)
+// are copied for none. Out of descriptors it stops accepting until a
+// connection closes or a short pause has passed, instead of trying again at
+// once.
 //
 // What it received is recorded for tests when asked; the demo executable
 // records nothing.
@@ -33,6 +37,8 @@
 
 #include "support/Deadline.h"
 #include "support/FrontCodec.h"
+#include "support/SendQueue.h"
+#include "support/SharedBytes.h"
 
 class CSessionFront {
  public:
@@ -78,6 +84,9 @@ class CSessionFront {
   // Queues bytes for a connection and writes what the socket takes now;
   // false when the connection is gone, or goes now for the bounds.
   bool Send(int connection, const std::string& bytes);
+  // The same for bytes their owner keeps: the connection holds the owner
+  // while they wait, not a copy. The bounds count them as any bytes.
+  bool Send(int connection, const TSharedBytes& bytes);
   bool SendPackage(int connection, const front::TPackage& package);
   // Closes every connection from the front's side.
   void CloseAll();
@@ -91,6 +100,9 @@ class CSessionFront {
   int Open();
   // Bytes waiting to be sent, on every connection together.
   size_t Queued();
+  // Bytes of memory the connections' queues hold of their own (shared
+  // bytes are their owners').
+  size_t Held();
   // Accepts that failed for want of descriptors or memory.
   int AcceptFailures();
   // Times a connection's reading stopped while its answers waited.
@@ -102,8 +114,7 @@ class CSessionFront {
   struct TConnection {
     int fd = -1;
     front::CFrameReader reader;
-    std::string out;  // bytes to write, from sent on
-    size_t sent = 0;
+    CSendQueue out;  // bytes to write
     int64_t lastWrite = 0;
     int64_t heartbeatMs = 5000;
     bool closing = false;
@@ -112,7 +123,7 @@ class CSessionFront {
     bool held = false;
   };
 
-  static size_t Waiting(const TConnection& connection) { return connection.out.size() - connection.sent; }
+  static size_t Waiting(const TConnection& connection) { return connection.out.Size(); }
 
   void Run();
   void Accept();
@@ -121,7 +132,11 @@ class CSessionFront {
   // Hands one frame read to the handler; false when it is not one the
   // front takes.
   bool Take(int id, TConnection& connection, const front::TFrame& frame);
-  void Queue(TConnection& connection, const std::string& bytes);
+  // The connection bytes may be sent on; null when it is gone or going.
+  TConnection* Writable(int id);
+  // Writes what was queued, as much as the socket takes now, and drops what
+  // the bounds say; false when the connection is gone or going.
+  bool Sent(TConnection& connection);
   void Flush(TConnection& connection);
   // Marks the connection to close and lets go of what waits for it.
   void Discard(TConnection& connection);
@@ -152,7 +167,7 @@ class CSessionFront {
   int m_nAcceptFailures = 0;
   int m_nReadPauses = 0;
   size_t m_nFrames = 0;
-  size_t m_nQueued = 0;  // what every out holds from its sent on
+  size_t m_nQueued = 0;  // what every out holds
   std::vector<front::TPackage> m_packages;
 
   std::thread m_thread;  // last: it starts once the rest is set

@@ -366,7 +366,7 @@ TEST(SessionFrontThreaded, OutOfDescriptorsAConnectionThatClosesLetsTheNextIn) {
 }
 
 // A client that never reads is dropped once more than its own bound waits
-// for it, with what waited let go; until then it is kept.
+// for it, with what waited let go at once; until then it is kept.
 TEST(SessionFrontThreaded, AConnectionThatDoesNotReadIsDroppedPastItsOwnBound) {
   const size_t kPerConnection = 4 * kMB;
   CServedFront served(Limits(kPerConnection, 64 * kMB, kMB, 100));
@@ -388,6 +388,7 @@ TEST(SessionFrontThreaded, AConnectionThatDoesNotReadIsDroppedPastItsOwnBound) {
   // Kept for as long as what waited fit.
   EXPECT_GT(queued + chunk.size(), kPerConnection) << "dropped with " << queued << " bytes waiting";
   EXPECT_EQ(front.Queued(), 0u);
+  EXPECT_EQ(front.Held(), 0u);
   CStream stream(fd);
   EXPECT_TRUE(stream.Closed());
   close(fd);

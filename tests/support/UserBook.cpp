@@ -3,9 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/FrontCodec.h"
 #include "support/FrontRecords.h"
 
 namespace {
+
+// About 160 kB a block.
+const uint32_t kNoticesPerBlock = 256;
+
+// Notice n of the topic, its record in its frame.
+std::string NoticeFrameBytes(uint32_t n, const std::string& record) {
+  front::TPackage package;
+  package.series = CUserBook::TOPIC_SERIES;
+  package.number = n;
+  package.tid = CUserBook::NOTICE_TID;
+  package.body = record;
+  return front::DataFrame(package);
+}
 
 template <size_t N>
 std::string Trimmed(const char (&text)[N]) {
@@ -14,11 +28,28 @@ std::string Trimmed(const char (&text)[N]) {
 
 }  // namespace
 
-CUserBook::CUserBook() : m_nNoticeSize(4 + static_cast<size_t>(CQBNOrderField::m_Describe.StreamSize)) {}
+CUserBook::CUserBook()
+    : m_nRecordSize(4 + static_cast<size_t>(CQBNOrderField::m_Describe.StreamSize)),
+      m_nFrameSize(NoticeFrameBytes(1, std::string(m_nRecordSize, '\0')).size()) {}
 
-uint32_t CUserBook::Published() const { return static_cast<uint32_t>(m_topic.size() / m_nNoticeSize); }
+uint32_t CUserBook::Published() const { return m_nPublished; }
 
-std::string CUserBook::Notice(uint32_t n) const { return m_topic.substr((n - 1) * m_nNoticeSize, m_nNoticeSize); }
+char* CUserBook::FrameOf(uint32_t n) const {
+  return m_blocks[(n - 1) / kNoticesPerBlock].get() + (n - 1) % kNoticesPerBlock * m_nFrameSize;
+}
+
+// The record ends the frame.
+std::string CUserBook::Notice(uint32_t n) const {
+  return std::string(FrameOf(n) + m_nFrameSize - m_nRecordSize, m_nRecordSize);
+}
+
+TSharedBytes CUserBook::NoticeFrame(uint32_t n) const {
+  TSharedBytes frame;
+  frame.owner = m_blocks[(n - 1) / kNoticesPerBlock];
+  frame.data = FrameOf(n);
+  frame.size = m_nFrameSize;
+  return frame;
+}
 
 size_t CUserBook::Orders() const { return m_orders.size(); }
 
@@ -58,6 +89,10 @@ uint32_t CUserBook::Change(size_t i, const CQBNOrderField& order) {
 }
 
 uint32_t CUserBook::Publish(const CQBNOrderField& order) {
-  m_topic += front::Record(order);
-  return Published();
+  // Not zeroed: only the frames written are touched.
+  if (m_nPublished % kNoticesPerBlock == 0) m_blocks.emplace_back(new char[kNoticesPerBlock * m_nFrameSize]);
+  uint32_t n = ++m_nPublished;
+  std::string frame = NoticeFrameBytes(n, front::Record(order));
+  memcpy(FrameOf(n), frame.data(), m_nFrameSize);
+  return n;
 }

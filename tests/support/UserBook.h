@@ -1,27 +1,38 @@
 // What the test front keeps of one user for its whole run: the orders of
 // the trading day as they stand, and the user's private topic, the order
 // notices in the order they were published. Each notice is kept once, as
-// the bytes that went out; an order as it stands is its latest notice.
+// the frame that goes out on the topic, in blocks of a fixed number of
+// notices that never move: every session sent a notice, at once or on a
+// resume, holds the block while the notice waits, instead of a copy, and
+// the topic takes no more than a block beyond its own size. An order as it
+// stands is its latest notice.
 #ifndef QBNC_TESTS_SUPPORT_USERBOOK_H
 #define QBNC_TESTS_SUPPORT_USERBOOK_H
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "qbndata/QbnData.h"
+#include "support/SharedBytes.h"
 
 class CUserBook {
  public:
+  // The topic's notices are packages of this series and TID.
+  enum { TOPIC_SERIES = 2, NOTICE_TID = 0xF001 };
+
   CUserBook();
 
   // The topic's count: the notices published so far.
   uint32_t Published() const;
   // Notice n, from 1 to Published(): the order record as it went out.
   std::string Notice(uint32_t n) const;
+  // Its frame on the topic (numbered n), where the book keeps it.
+  TSharedBytes NoticeFrame(uint32_t n) const;
 
   size_t Orders() const;
   // Order i, from 0 in the order placed, as it stands.
@@ -50,9 +61,16 @@ class CUserBook {
   };
 
   uint32_t Publish(const CQBNOrderField& order);
+  // Where notice n's frame starts.
+  char* FrameOf(uint32_t n) const;
 
-  const size_t m_nNoticeSize;  // every notice is one order record
-  std::string m_topic;         // notice n at (n - 1) * m_nNoticeSize
+  const size_t m_nRecordSize;  // every notice is one order record
+  const size_t m_nFrameSize;   // in a frame of its own
+  uint32_t m_nPublished = 0;
+  // The frames in the order published, a fixed number a block; shared
+  // with the sessions' send queues, which may hold a block longer than the
+  // book.
+  std::vector<std::shared_ptr<char[]>> m_blocks;
   std::vector<TOrder> m_orders;  // in the order placed, so by system id
   std::map<std::pair<int, std::string>, size_t> m_byReference;  // session and reference
 };

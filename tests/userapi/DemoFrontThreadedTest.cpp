@@ -6,8 +6,9 @@
 // answered, so an application that releases from OnRspUserLogout while its
 // main thread waits in Join comes to its end; users are kept apart, a
 // session's order references name one order each and an empty one none,
-// queries and subscriptions answer what they name; and a request without
-// its record, sent on a raw connection, is answered with an error.
+// queries and subscriptions answer what they name; a request without its
+// record, sent on a raw connection, is answered with an error; and notices
+// waiting for sessions that do not read cost the front no copies.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -1195,6 +1196,16 @@ TEST(DemoFrontThreaded, ASecondOrderAndACancelUnderOneReference) {
 class CRawSession {
  public:
   explicit CRawSession(int port) : m_fd(ConnectLoopback(port)) {}
+  // With a receive buffer of that size: what it does not read waits in the
+  // front rather than in the kernel.
+  CRawSession(int port, int receiveBuffer) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address = LoopbackAddress(port);
+    if (m_fd < 0 || setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) != 0 ||
+        connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      if (m_fd >= 0) close(m_fd);
+      m_fd = -1;
+    }
+  }
   ~CRawSession() {
     if (m_fd >= 0) close(m_fd);
   }
@@ -1285,8 +1296,9 @@ std::string OrderRecord(const char* ref) {
 }
 
 // The challenge's answer and the login, on a raw session; the login's
-// record goes to *login.
-void RawLogIn(CRawSession& session, CQBNRspUserLoginField* login) {
+// record goes to *login. privateTopic: the login asks for the user's
+// private topic from now on.
+void RawLogIn(CRawSession& session, CQBNRspUserLoginField* login, bool privateTopic = false) {
   CQBNAuthenticationInfoField auth;
   memset(&auth, 0, sizeof(auth));
   ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 1, front::Record(auth)));
@@ -1299,7 +1311,15 @@ void RawLogIn(CRawSession& session, CQBNRspUserLoginField* login) {
   ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_AUTHENTICATE, 2, front::Record(auth)));
   ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_AUTHENTICATE, &info));
   ASSERT_EQ(info.ErrorID, 0) << info.ErrorMsg;
-  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 3, LoginRecord()));
+  std::string request = LoginRecord();
+  if (privateTopic) {
+    CQBNDisseminationField point;
+    memset(&point, 0, sizeof(point));
+    point.SequenceSeries = 2;
+    point.SequenceNo = -1;
+    request += front::Record(point);
+  }
+  ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 3, request));
   front::TPackage response;
   ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_USER_LOGIN, &info, &response));
   ASSERT_EQ(info.ErrorID, 0) << info.ErrorMsg;
@@ -1404,6 +1424,51 @@ TEST(DemoFrontThreaded, ALoginOrAuthenticationWithoutItsRecordChangesNothing) {
   ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 6, LoginRecord()));
   ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_USER_LOGIN, &info));
   EXPECT_EQ(info.ErrorID, 0) << info.ErrorMsg;
+}
+
+// Sessions of a user that subscribed its private topic and do not read:
+// the notices of the orders another session places wait for each of them,
+// as the bytes the user's book keeps, not copies, so what the front holds
+// for them is far below what waits; once they have gone it holds nothing.
+TEST(DemoFrontThreaded, NoticesWaitingForSessionsThatDoNotReadAreNotCopies) {
+  CDemoFront front("QBNCDEMOAUTHCODE", "20261215", 0, false);
+  const int kSilent = 8, kBatch = 100, kMostOrders = 20000;
+  // Past what the kernel takes, within the front's bounds.
+  const size_t kWaiting = kSilent * (2u << 20);
+  std::vector<std::unique_ptr<CRawSession>> silent;
+  CQBNRspUserLoginField login;
+  for (int i = 0; i < kSilent; i++) {
+    silent.emplace_back(new CRawSession(front.GetPort(), 8192));
+    ASSERT_TRUE(silent.back()->Valid());
+    ASSERT_NO_FATAL_FAILURE(RawLogIn(*silent.back(), &login, true));
+  }
+  CRawSession placer(front.GetPort());
+  ASSERT_TRUE(placer.Valid());
+  ASSERT_NO_FATAL_FAILURE(RawLogIn(placer, &login, true));
+  CQBNQryInstrumentField query;
+  memset(&query, 0, sizeof(query));
+  int placed = 0;
+  while (front.Front().Queued() < kWaiting) {
+    ASSERT_LT(placed, kMostOrders) << "only " << front.Front().Queued() << " bytes wait";
+    for (int i = 0; i < kBatch; i++) {
+      placed++;
+      ASSERT_TRUE(placer.Send(CDemoFront::TID_REQ_ORDER_INSERT, static_cast<uint32_t>(placed),
+                              OrderRecord(std::to_string(placed).c_str())));
+    }
+    // Answered after the notices of every order before it were sent.
+    ASSERT_TRUE(placer.Send(CDemoFront::TID_REQ_QRY_INSTRUMENT, static_cast<uint32_t>(placed), front::Record(query)));
+    front::TPackage answer;
+    do {
+      ASSERT_TRUE(placer.Next(CDemoFront::TID_RSP_QRY_INSTRUMENT, &answer));
+    } while (answer.requestId != static_cast<uint32_t>(placed));
+  }
+  size_t queued = front.Front().Queued(), held = front.Front().Held();
+  EXPECT_LT(held, queued / 16) << held << " bytes held for " << queued << " waiting";
+
+  silent.clear();
+  EXPECT_TRUE(PollUntil([&] { return front.Front().Open() == 1; }, kWaitMs));
+  EXPECT_EQ(front.Front().Queued(), 0u);
+  EXPECT_EQ(front.Front().Held(), 0u);
 }
 
 // A session that sends nothing else still hears from the front at the
