@@ -94,13 +94,9 @@ read_client() {
 
 # shellcheck source=SCRIPTDIR/cutting_relay_run.sh
 . "$(dirname "$0")/cutting_relay_run.sh"
-"$front" --seconds 60 >"$scratch/front.log" &
-front_pid=$!
-case_name="the test front"
-location=$(listening_location "$scratch/front.log" "test front") || {
-  fail "did not start"
-  exit 1
-}
+case_name="starting"
+start_test_front "$front" "$scratch/front.log" || exit 1
+location=$front_location
 
 # A held front (stopped) takes the connection and the authentication but
 # answers nothing: the client has printed its last line until the reader

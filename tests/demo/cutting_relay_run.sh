@@ -26,6 +26,18 @@ listening_location() {
   return 1
 }
 
+# Starts the test front at PROGRAM for 60 s, its output in LOG, and sets
+# front_pid to its process and front_location to where it listens; fails
+# when it does not start.
+start_test_front() {
+  "$1" --seconds 60 >"$2" &
+  front_pid=$!
+  front_location=$(listening_location "$2" "test front") || {
+    fail "the test front did not start"
+    return 1
+  }
+}
+
 # What the relay prints when it cuts the first session at a point.
 relay_cut_line() {
   case $1 in
@@ -56,9 +68,9 @@ relay_run() {
   shift 4
   cut_line=$(relay_cut_line "$point") || fail "no cut point $point"
   trap relay_stop EXIT
-  "$front_program" --seconds 60 >"$dir/front.log" &
-  relay_front=$!
-  front_location=$(listening_location "$dir/front.log" "test front") || fail "the test front did not start"
+  local front_pid
+  start_test_front "$front_program" "$dir/front.log"
+  relay_front=$front_pid
 
   # The front now holds an order of the same user and reference from
   # another session: the run through the relay must tell its own apart.

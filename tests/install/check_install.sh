@@ -29,6 +29,8 @@ esac
 prefix=$work/prefix
 # Beside the work directory, which the install starts afresh.
 saved_manifest=$work.manifest
+# The test front a step started (start_test_front), stopped when it ends.
+front_pid=""
 
 # The pkg-config search path of the scratch install only.
 use_pkg_config() {
@@ -164,10 +166,9 @@ case $step in
     mkdir -p "$out/run"
     build_readme_program "$out" "$cxx" "$readme"
 
-    "$front_program" --seconds 60 >"$out/front.log" &
-    front=$!
-    trap 'kill "$front" 2>/dev/null || true; wait "$front" 2>/dev/null || true' EXIT
-    location=$(listening_location "$out/front.log" "test front") || fail "the test front did not start"
+    trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
+    start_test_front "$front_program" "$out/front.log"
+    location=$front_location
 
     # Twice in the same directory: the second run resumes the private
     # topic from the count the first one left in the flow path.
@@ -217,10 +218,9 @@ case $step in
     "$cmake_program" --build "$out/build" >>"$out/build.log" 2>&1 ||
       { cat "$out/build.log"; fail "the README's CMake project did not build"; }
     check_links_to_prefix "$out/build/app"
-    "$front_program" --seconds 60 >"$out/front.log" &
-    front=$!
-    trap 'kill "$front" 2>/dev/null || true; wait "$front" 2>/dev/null || true' EXIT
-    location=$(listening_location "$out/front.log" "test front") || fail "the test front did not start"
+    trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
+    start_test_front "$front_program" "$out/front.log"
+    location=$front_location
     (cd "$out/run" && ../build/app "$location") || fail "the program of the README's CMake project failed"
     ;;
 
