@@ -59,6 +59,18 @@ int ConnectLoopback(int port, bool nonBlocking) {
   return fd;
 }
 
+int ConnectLoopbackReceiving(int port, int receiveBuffer) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address = LoopbackAddress(port);
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 CLoopbackListener::CLoopbackListener() {
   m_nSocket = BoundSocket(&m_nPort);
   listen(m_nSocket, 16);

@@ -41,6 +41,11 @@ int ListenLoopback(int backlog, int* port);
 // otherwise; -1 on failure.
 int ConnectLoopback(int port, bool nonBlocking = false);
 
+// The same, blocking, with a receive buffer of that many bytes set before
+// the connect (so the window it offers is small from the start); -1 on
+// failure.
+int ConnectLoopbackReceiving(int port, int receiveBuffer);
+
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 int UnusedLoopbackPort();
 

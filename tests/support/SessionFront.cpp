@@ -94,8 +94,7 @@ bool CSessionFront::Send(int id, const std::string& bytes) {
   std::lock_guard<std::mutex> guard(m_lock);
   TConnection* connection = Writable(id);
   if (connection == nullptr) return false;
-  connection->out.Append(bytes.data(), bytes.size());
-  m_nQueued += bytes.size();
+  Queue(*connection, bytes);
   return Sent(*connection);
 }
 
@@ -116,6 +115,12 @@ void CSessionFront::CloseAll() {
   std::lock_guard<std::mutex> guard(m_lock);
   for (auto& entry : m_connections) entry.second->closing = true;
   Wake();
+}
+
+// Under m_lock.
+void CSessionFront::Queue(TConnection& connection, const std::string& bytes) {
+  connection.out.Append(bytes.data(), bytes.size());
+  m_nQueued += bytes.size();
 }
 
 // Under m_lock.
@@ -365,9 +370,7 @@ void CSessionFront::Heartbeats() {
   for (auto& entry : m_connections) {
     TConnection& connection = *entry.second;
     if (connection.closing || Waiting(connection) > 0 || now - connection.lastWrite < connection.heartbeatMs) continue;
-    std::string heartbeat = front::Heartbeat();
-    connection.out.Append(heartbeat.data(), heartbeat.size());
-    m_nQueued += heartbeat.size();
+    Queue(connection, front::Heartbeat());
     Flush(connection);
   }
 }

@@ -132,6 +132,8 @@ class CSessionFront {
   // Hands one frame read to the handler; false when it is not one the
   // front takes.
   bool Take(int id, TConnection& connection, const front::TFrame& frame);
+  // Copies bytes into the connection's queue.
+  void Queue(TConnection& connection, const std::string& bytes);
   // The connection bytes may be sent on; null when it is gone or going.
   TConnection* Writable(int id);
   // Writes what was queued, as much as the socket takes now, and drops what

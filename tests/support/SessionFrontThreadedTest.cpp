@@ -124,17 +124,7 @@ bool SendPackage(int fd, const TPackage& package) {
 
 // A connected client whose receive buffer is small, so that what it does
 // not read waits in the front rather than in the kernel.
-int SmallBufferClient(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int size = 8192;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
-  sockaddr_in address = LoopbackAddress(port);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int SmallBufferClient(int port) { return ConnectLoopbackReceiving(port, 8192); }
 
 // Reads the front's stream on a client.
 class CStream {

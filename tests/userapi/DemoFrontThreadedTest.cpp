@@ -1198,14 +1198,7 @@ class CRawSession {
   explicit CRawSession(int port) : m_fd(ConnectLoopback(port)) {}
   // With a receive buffer of that size: what it does not read waits in the
   // front rather than in the kernel.
-  CRawSession(int port, int receiveBuffer) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address = LoopbackAddress(port);
-    if (m_fd < 0 || setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) != 0 ||
-        connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      if (m_fd >= 0) close(m_fd);
-      m_fd = -1;
-    }
-  }
+  CRawSession(int port, int receiveBuffer) : m_fd(ConnectLoopbackReceiving(port, receiveBuffer)) {}
   ~CRawSession() {
     if (m_fd >= 0) close(m_fd);
   }
