@@ -176,7 +176,11 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   if (host[0] == '\0') host = "127.0.0.1";
 
   struct sockaddr_in address;
-  if (!ServerAddress(host, port, &address)) return FailConnect(fd, "Can not find host by name");
+  if (!ServerAddress(host, port, &address)) {
+    // Said on standard error already, with the resolver's reason.
+    close(fd);
+    return -1;
+  }
   // Still in progress: the pass waits for it.
   connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
   return fd;

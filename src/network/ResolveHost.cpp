@@ -3,12 +3,34 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
-#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-bool ResolveHost(const char* host, struct in_addr* address, bool last) {
+namespace {
+
+// gethostbyname_r reports in h_errno terms, except for its own internal
+// failures, which come as an errno value.
+const char* LookupFailure(int rc, int error) {
+  if (error == NETDB_INTERNAL && rc != 0) return strerror(rc);
+  if (error == HOST_NOT_FOUND || error == TRY_AGAIN || error == NO_RECOVERY || error == NO_DATA) {
+    return hstrerror(error);
+  }
+  return hstrerror(HOST_NOT_FOUND);
+}
+
+}  // namespace
+
+bool ResolveHost(const char* host, struct in_addr* address, bool last, const char** reason) {
+  const char* ignored;
+  if (reason == nullptr) reason = &ignored;
+  if (inet_aton(host, address) != 0) return true;
+  if (host[0] == '\0') {
+    // The look-up has no word of its own for it ("Unknown server error").
+    *reason = "empty host name";
+    return false;
+  }
   std::vector<char> work(1024);
   for (;;) {
     struct hostent entry;
@@ -19,7 +41,12 @@ bool ResolveHost(const char* host, struct in_addr* address, bool last) {
       work.resize(work.size() * 2);
       continue;
     }
-    if (rc != 0 || result == nullptr || result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
+    if (rc != 0 || result == nullptr) {
+      *reason = LookupFailure(rc, error);
+      return false;
+    }
+    if (result->h_addrtype != AF_INET || result->h_addr_list[0] == nullptr) {
+      *reason = hstrerror(NO_DATA);
       return false;
     }
     int chosen = 0;
@@ -29,11 +56,20 @@ bool ResolveHost(const char* host, struct in_addr* address, bool last) {
   }
 }
 
+void ReportUnresolvedHost(const char* host, const char* reason) {
+  if (host[0] == '\0') {
+    fprintf(stderr, "Can not find host by name: %s\n", reason);
+  } else {
+    fprintf(stderr, "Can not find host by name: %s: %s\n", host, reason);
+  }
+}
+
 bool ServerAddress(const char* host, int port, struct sockaddr_in* address) {
   memset(address, 0, sizeof(*address));
   address->sin_family = AF_INET;
   address->sin_port = htons(static_cast<unsigned short>(port));
-  if (isalpha(static_cast<unsigned char>(host[0]))) return ResolveHost(host, &address->sin_addr);
-  address->sin_addr.s_addr = inet_addr(host);
-  return true;
+  const char* reason = nullptr;
+  if (ResolveHost(host, &address->sin_addr, false, &reason)) return true;
+  ReportUnresolvedHost(host, reason);
+  return false;
 }

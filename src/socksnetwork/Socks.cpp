@@ -66,6 +66,20 @@ void Forget(unsigned char* data, size_t length) {
 
 int Port(const unsigned char* p) { return (p[0] << 8) | p[1]; }
 
+// The front's address, for a request that names it by address; when it
+// does not resolve, the reason goes to standard error and the proxy info.
+bool FrontAddress(const char* host, struct in_addr* address) {
+  errno = 0;
+  const char* reason = nullptr;
+  if (ResolveHost(host, address, true, &reason)) return true;
+  t_syscode = errno;
+  ReportUnresolvedHost(host, reason);
+  char text[kInfoSize];
+  snprintf(text, sizeof(text), "Can not find host by name: %s", reason);
+  SetInfo(text);
+  return false;
+}
+
 }  // namespace
 
 void SetSocksWaitTime(int milliseconds) { g_nWaitMs.store(milliseconds); }
@@ -176,11 +190,7 @@ int socks4_connect(int sock, const char* user, const char* host, int port, bool 
     request[7] = 1;
   } else {
     struct in_addr address;
-    errno = 0;
-    if (!ResolveHost(host, &address, true)) {
-      t_syscode = errno;
-      return SOCKS_NO_HOST;
-    }
+    if (!FrontAddress(host, &address)) return SOCKS_NO_HOST;
     memcpy(request + 4, &address, 4);
   }
   size_t userLength = strlen(user);
@@ -323,11 +333,7 @@ int socks5_connect(int sock, const char* user, const char* password, const char*
   request[length++] = 0;
   if (localResolve) {
     struct in_addr address;
-    errno = 0;
-    if (!ResolveHost(host, &address, true)) {
-      t_syscode = errno;
-      return SOCKS_NO_HOST;
-    }
+    if (!FrontAddress(host, &address)) return SOCKS_NO_HOST;
     request[length++] = 1;
     memcpy(request + length, &address, 4);
     length += 4;

@@ -71,6 +71,7 @@ CChannel* CSocksClient::Connect(CServiceName* name) {
   struct sockaddr_in address;
   if (!ServerAddress(host, port, &address)) {
     close(fd);
+    SetErrorText("Can not find host by name");
     return nullptr;
   }
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {

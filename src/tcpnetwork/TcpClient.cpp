@@ -51,6 +51,7 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
   struct sockaddr_in address;
   if (!ServerAddress(name->GetServerHost(), port, &address)) {
     close(fd);
+    SetErrorText("Can not find host by name");
     return nullptr;
   }
 

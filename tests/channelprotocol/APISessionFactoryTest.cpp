@@ -88,6 +88,30 @@ TEST_F(APISessionFactory, TryConnectRefusesPortZero) {
   EXPECT_EQ(text.rfind("Invalid port", 0), 0u) << text;
 }
 
+// A host that is not an address is looked up by name, and one that does not
+// resolve is said so with the resolver's reason: no connect is started
+// (inet_addr would have made it 255.255.255.255). None of these reaches a
+// name server: the look-up refuses texts of digits and dots by itself.
+TEST_F(APISessionFactory, TryConnectRefusesAHostThatDoesNotResolve) {
+  const struct {
+    const char* location;
+    const char* said;
+  } cases[] = {
+      {"tcp://127.0.0.256:17001", "Can not find host by name: 127.0.0.256: Unknown host\n"},
+      {"ssl://1.2.3.4.5:17001", "Can not find host by name: 1.2.3.4.5: Unknown host\n"},
+      {"socks5://127.0.0.1:17001/999.1.1.1:1080", "Can not find host by name: 999.1.1.1: Unknown host\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    CServiceName name(c.location);
+    testing::internal::CaptureStderr();
+    int fd = manager.Try_Connect(&name);
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(text, c.said);
+  }
+}
+
 TEST_F(APISessionFactory, ConnecterHoldsItsChannelUntilThatChannelIsReset) {
   CAPISessionConnecter proxied("socks4://10.0.0.1:7000/127.0.0.1:1080");
   EXPECT_TRUE(proxied.IsProxy());

@@ -1,5 +1,5 @@
-// Standard output sent to another descriptor for a scope, and what a file
-// descriptor holds, for tests of what the library prints.
+// Standard output or error sent to another descriptor for a scope, and
+// what a file descriptor holds, for tests of what the library prints.
 #ifndef QBNC_TESTS_SUPPORT_STDOUTREDIRECT_H
 #define QBNC_TESTS_SUPPORT_STDOUTREDIRECT_H
 
@@ -8,23 +8,32 @@
 #include <cstdio>
 #include <string>
 
-class CStdoutTo {
+// Standard output or standard error (which) sent to fd for a scope.
+class CStreamTo {
  public:
-  explicit CStdoutTo(int fd) {
-    fflush(stdout);
-    m_nSaved = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+  CStreamTo(int which, int fd) : m_nWhich(which) {
+    Flush();
+    m_nSaved = dup(which);
+    dup2(fd, which);
   }
-  ~CStdoutTo() {
-    fflush(stdout);
-    dup2(m_nSaved, STDOUT_FILENO);
+  ~CStreamTo() {
+    Flush();
+    dup2(m_nSaved, m_nWhich);
     close(m_nSaved);
   }
-  CStdoutTo(const CStdoutTo&) = delete;
-  CStdoutTo& operator=(const CStdoutTo&) = delete;
+  CStreamTo(const CStreamTo&) = delete;
+  CStreamTo& operator=(const CStreamTo&) = delete;
 
  private:
+  void Flush() { fflush(m_nWhich == STDERR_FILENO ? stderr : stdout); }
+
+  int m_nWhich;
   int m_nSaved;
+};
+
+class CStdoutTo : public CStreamTo {
+ public:
+  explicit CStdoutTo(int fd) : CStreamTo(STDOUT_FILENO, fd) {}
 };
 
 // Everything written to the file so far, from its start.

@@ -136,19 +136,28 @@ TEST(TcpClientTest, ResolvesHostNames) {
 
 TEST(TcpClientTest, FailedConnectsGiveNullWithTheReason) {
   int port = UnusedLoopbackPort();
-  const std::string locations[] = {
-      "tcp://127.0.0.1:" + std::to_string(port),
-      // Not names: given to inet_addr as they are, and no connect succeeds.
-      "tcp://:" + std::to_string(port),
-      "tcp://10.x:" + std::to_string(port),
+  const struct {
+    std::string location;
+    const char* reason;
+  } cases[] = {
+      {"tcp://127.0.0.1:" + std::to_string(port), "Can not connect to CServer"},
+      // Neither is an address: no connect is tried (never towards
+      // 255.255.255.255, which inet_addr gives for them).
+      {"tcp://:" + std::to_string(port), "Can not find host by name"},
+      {"tcp://127.0.0.256:" + std::to_string(port), "Can not find host by name"},
   };
-  for (const std::string& location : locations) {
-    SCOPED_TRACE(location);
-    CServiceName name(location.c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    CServiceName name(c.location.c_str());
     CTcpClient client;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(client.Connect(&name), nullptr);
+    std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(client.GetErrorText(), nullptr);
-    EXPECT_STREQ(client.GetErrorText(), "Can not connect to CServer");
+    EXPECT_STREQ(client.GetErrorText(), c.reason);
+    EXPECT_EQ(said.find("Can not find host by name") != std::string::npos,
+              strcmp(c.reason, "Can not find host by name") == 0)
+        << said;
   }
 }
 

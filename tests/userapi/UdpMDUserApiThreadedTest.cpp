@@ -19,7 +19,9 @@
 #include "support/LockedCaptureLogger.h"
 #include "support/Loopback.h"
 #include "support/MulticastSender.h"
+#include "support/PollUntil.h"
 #include "support/ReconnectAtOnce.h"
+#include "support/StdoutRedirect.h"
 #include "support/UdpPeer.h"
 #include "userapi/QuarnQbncUserApiImplBase.h"
 #include "utility/Logger.h"
@@ -595,6 +597,32 @@ TEST(UdpMDReceiverThreaded, EachFrontGivesOneUdpLocationHoweverOftenItIsRegister
   CUdpMDUserApiImplBase* receiver = static_cast<CQuarnQbncUserApiImplBase*>(f.api)->GetUdpMDUserApi();
   ASSERT_NE(receiver, nullptr);
   EXPECT_EQ(receiver->GetFrontCount(), 2u);
+}
+
+// A mistyped front address is said on standard error, by the TCP pass and
+// by the UDP receiver, and neither goes anywhere: the UDP session is not
+// made towards 255.255.255.255, which inet_addr gives for the text.
+TEST(UdpMDReceiverThreaded, AFrontWhoseHostDoesNotResolveGetsNoSessionAndIsSaid) {
+  CLockedCaptureLogger log;
+  int said = AnonymousFile();
+  ASSERT_GE(said, 0);
+  CApiFixture f;
+  {
+    CStreamTo to(STDERR_FILENO, said);
+    f.location = "tcp://127.0.0.256:" + std::to_string(f.front.GetPort());
+    f.Create(nullptr, true, false);
+    f.api->Init();
+    std::string udpFailed = "CPTOPUdpSessionConnecter::Connect to 127.0.0.256:" + std::to_string(f.front.GetPort()) +
+                            " Error";
+    EXPECT_TRUE(log.WaitFor(udpFailed));
+    EXPECT_TRUE(PollUntil([&] {
+      return FileContents(said).find("Can not find host by name: 127.0.0.256: Unknown host\n") != std::string::npos;
+    }));
+    f.Release();
+  }
+  EXPECT_FALSE(log.Contains("Connected")) << log.Text();
+  EXPECT_EQ(f.spi.Count("OnFrontConnected"), 0u);
+  close(said);
 }
 
 }  // namespace
