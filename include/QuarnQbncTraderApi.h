@@ -10,8 +10,9 @@
 // fixed, and neither class has a virtual destructor. A trader API object is
 // ended only by its Release, also from inside a callback: no callback
 // starts after it, and the object is freed once the API thread has left
-// it. The callback object stays the application's; it may be replaced or
-// removed (null) at any time.
+// it; requests not yet written to the front are dropped, unsent, as for
+// the user API. The callback object stays the application's; it may be
+// replaced or removed (null) at any time.
 //
 // Generated from src/userapi/QbncTraderApi.def and QbncTraderCallbacks.def,
 // over the user lists, by tools/PublicHeaders.cpp; do not edit by hand.

@@ -7,7 +7,10 @@
 // only by its Release; the callback object stays the application's.
 // From the moment Release is called no callback starts on any thread; one
 // already running finishes. Called from inside a callback, Release returns
-// at once and the object goes after that callback has returned. Init
+// at once and the object goes after that callback has returned. What the
+// object has not yet written to the front when Release is called is
+// dropped, unsent: a request that returned 0 may never reach the front,
+// and one has reached it only once its response or notice has come. Init
 // starts the object's threads once: a second Init only says so on
 // standard output.
 //
