@@ -11,6 +11,8 @@
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
 #   check_install.sh readme-lost-session WORK CXX README FRONT_PROGRAM RELAY_PROGRAM POINT
 #   check_install.sh readme-cmake WORK CMAKE CXX README FRONT_PROGRAM
+#   check_install.sh readme-steps WORK CMAKE CXX README FRONT_PROGRAM
+#   check_install.sh readme-cmake-steps WORK CMAKE CXX README FRONT_PROGRAM
 #   check_install.sh tls-trust WORK CXX SOURCE
 #   check_install.sh cleanup WORK
 set -euo pipefail
@@ -66,6 +68,60 @@ readme_block() {
        inside && /^```$/ { exit }
        inside { print }' "$readme" >"$file"
   [ -s "$file" ] || fail "no $language block after the $marker marker in $readme"
+}
+
+# Writes the indented shell block after the README's MARKER line to FILE,
+# its indent taken off. Only blank lines and one fenced block may come
+# between the marker and the block.
+readme_indented_block() {
+  local readme=$1 marker=$2 file=$3
+  awk -v marker="<!-- $marker -->" '
+    $0 == marker { marked = 1; next }
+    !marked { next }
+    fence { if ($0 ~ /^```$/) fence = 0; next }
+    /^    / { inside = 1; for (; held > 0; held--) print ""; print substr($0, 5); next }
+    /^[ \t]*$/ { held += inside; next }
+    inside { exit }
+    /^```/ && !fenced { fence = fenced = 1; next }
+    { exit }' "$readme" >"$file"
+  [ -s "$file" ] || fail "no indented block after the $marker marker in $readme"
+}
+
+# Runs the README's shell steps (the script STEPS) as they stand: from a
+# clone whose build/qbnc_test_front is FRONT_PROGRAM, with HOME in OUT, and
+# the compiler and CMake this build was configured with as c++ and cmake.
+# The steps' front takes a fixed port, so they run in a network namespace
+# of their own, and a PID namespace where one can be made, so nothing they
+# start outlives them. Their output goes to OUT/steps.log. Exits 77 when no
+# network namespace can be made.
+run_readme_steps() {
+  local out=$1 steps=$2 front_program=$3 cxx=$4 cmake_program=$5 namespace="" options status=0
+  mkdir -p "$out/clone/build" "$out/bin"
+  ln -s "$(realpath "$front_program")" "$out/clone/build/qbnc_test_front"
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$cxx" >"$out/bin/c++"
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$cmake_program" >"$out/bin/cmake"
+  chmod +x "$out/bin/c++" "$out/bin/cmake"
+  command -v ip >/dev/null || { echo "no ip command to bring up a namespace's loopback: skipped"; exit 77; }
+  for options in -npf -rnpf -n -rn; do
+    if unshare "$options" -- ip link set lo up 2>/dev/null; then
+      namespace=$options
+      break
+    fi
+  done
+  [ -n "$namespace" ] || {
+    echo "no network namespace of its own (unshare -n or -rn): the steps' fixed port would not be private: skipped"
+    exit 77
+  }
+  echo "the steps, in unshare $namespace:"
+  cat "$steps"
+  # shellcheck disable=SC2016
+  timeout -k 5 100 unshare "$namespace" -- env HOME="$out/home" PATH="$out/bin:$PATH" \
+    bash -c 'ip link set lo up && cd "$1" && exec bash "$2"' steps "$out/clone" "$steps" >"$out/steps.log" 2>&1 ||
+    status=$?
+  echo "the steps ended with status $status"
+  grep -qx 'done' "$out/steps.log" || { cat "$out/steps.log"; fail "the README's program did not end with done"; }
+  grep -qF "test front stops after 1 order(s)" "$out/steps.log" ||
+    { cat "$out/steps.log"; fail "the stop line did not say the front stops after 1 order(s)"; }
 }
 
 # Builds the code block after the README's marker line into OUT/app, with
@@ -222,6 +278,44 @@ case $step in
     start_test_front "$front_program" "$out/front.log"
     location=$front_location
     (cd "$out/run" && ../build/app "$location") || fail "the program of the README's CMake project failed"
+    ;;
+
+  readme-steps | readme-cmake-steps)
+    # The README's steps as they stand: the program saved as app.cpp in
+    # ~/qbnc-app, built with the README's line, and run with its default
+    # front against the front the steps start, which the last line stops.
+    # Of their text only /opt/quarnqbnc changes, to the install's prefix.
+    # readme-cmake-steps builds it with the README's CMake project and its
+    # lines instead, where the steps build and run it.
+    cmake_program=$2
+    cxx=$3
+    readme=$4
+    front_program=$5
+    out=$work/$step
+    rm -rf "$out"
+    app=$out/home/qbnc-app
+    mkdir -p "$app"
+    readme_block "$readme" readme-program cpp "$app/app.cpp"
+    readme_indented_block "$readme" readme-steps "$out/steps.txt"
+    if [ "$step" = readme-steps ]; then
+      program=$app/app
+      sed "s|/opt/quarnqbnc|$prefix|g" "$out/steps.txt" >"$out/steps.sh"
+    else
+      program=$app/build/app
+      readme_block "$readme" readme-cmake cmake "$app/CMakeLists.txt"
+      readme_indented_block "$readme" readme-cmake "$out/cmake-steps.txt"
+      # The compile line and its continuations out, the CMake lines where
+      # the program ran.
+      awk -v cmake_steps="$out/cmake-steps.txt" '
+        continued { continued = /\\$/; next }
+        /^c\+\+ / { continued = /\\$/; dropped++; next }
+        /^\.\/app( |$)/ { while ((getline line <cmake_steps) > 0) print line; ran++; next }
+        { print }
+        END { if (dropped != 1 || ran != 1) exit 1 }' "$out/steps.txt" | sed "s|/opt/quarnqbnc|$prefix|g" >"$out/steps.sh" ||
+        fail "the steps have no single compile line and ./app line to put the CMake lines in place of"
+    fi
+    run_readme_steps "$out" "$out/steps.sh" "$front_program" "$cxx" "$cmake_program"
+    check_links_to_prefix "$program"
     ;;
 
   tls-trust)

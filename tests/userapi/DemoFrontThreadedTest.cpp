@@ -7,8 +7,9 @@
 // main thread waits in Join comes to its end; users are kept apart, a
 // session's order references name one order each and an empty one none,
 // queries and subscriptions answer what they name; a request without its
-// record, sent on a raw connection, is answered with an error; and notices
-// waiting for sessions that do not read cost the front no copies.
+// record, sent on a raw connection, is answered with an error; a session
+// without the private topic gets its own notices outside any series; and
+// notices waiting for sessions that do not read cost the front no copies.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <ios>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1417,6 +1419,85 @@ TEST(DemoFrontThreaded, ALoginOrAuthenticationWithoutItsRecordChangesNothing) {
   ASSERT_TRUE(session.Send(CDemoFront::TID_REQ_USER_LOGIN, 6, LoginRecord()));
   ASSERT_TRUE(session.Answer(CDemoFront::TID_RSP_USER_LOGIN, &info));
   EXPECT_EQ(info.ErrorID, 0) << info.ErrorMsg;
+}
+
+// An order notice as a raw session read it: the order's reference and the
+// package's series and number.
+struct TNoticeSeen {
+  std::string ref;
+  uint16_t series;
+  uint32_t number;
+  bool operator==(const TNoticeSeen& other) const {
+    return ref == other.ref && series == other.series && number == other.number;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const TNoticeSeen& notice) {
+  return out << "{" << notice.ref << ", series " << notice.series << ", number " << notice.number << "}";
+}
+
+std::vector<TNoticeSeen> NoticesSeen(const CRawSession& session) {
+  std::vector<TNoticeSeen> seen;
+  for (const front::TPackage& package : session.Read()) {
+    if (package.tid != CDemoFront::TID_RTN_ORDER) continue;
+    CQBNOrderField order;
+    EXPECT_TRUE(front::Decode(package.body, &order));
+    seen.push_back({std::string(order.OrderRef, strnlen(order.OrderRef, sizeof(order.OrderRef))), package.series,
+                    package.number});
+  }
+  return seen;
+}
+
+// Two sessions of one user, one logged in without the private topic and
+// one with it from now: the first gets the notices of its own orders
+// outside any series (series 0, number 0) and none of the other's; the
+// second gets every order's notice on the topic (series 2), numbered on
+// from the count its login's dissemination notice set. An order placed
+// before the second logged in counts in the topic all the same.
+TEST(DemoFrontThreaded, ASessionWithoutThePrivateTopicGetsItsOwnNoticesOutsideAnySeries) {
+  CDemoFront front;
+  CRawSession plain(front.GetPort()), subscriber(front.GetPort());
+  ASSERT_TRUE(plain.Valid() && subscriber.Valid());
+  CQBNRspUserLoginField login;
+  ASSERT_NO_FATAL_FAILURE(RawLogIn(plain, &login));
+  struct TOrderCase {
+    CRawSession* placer;
+    const char* ref;
+  };
+  const TOrderCase kFirst = {&plain, "1"};
+  const TOrderCase kOrders[] = {{&plain, "2"}, {&subscriber, "3"}, {&plain, "4"}};
+  uint32_t id = 10;
+  auto place = [&id](const TOrderCase& row) {
+    SCOPED_TRACE(std::string("order ") + row.ref);
+    ASSERT_TRUE(row.placer->Send(CDemoFront::TID_REQ_ORDER_INSERT, ++id, OrderRecord(row.ref)));
+    front::TPackage response;
+    CQBNRspInfoField info;
+    ASSERT_TRUE(row.placer->Answer(CDemoFront::TID_RSP_ORDER_INSERT, &info, &response));
+    EXPECT_EQ(response.requestId, id);
+    EXPECT_EQ(info.ErrorID, 0) << info.ErrorMsg;
+  };
+  ASSERT_NO_FATAL_FAILURE(place(kFirst));
+
+  // From now: the topic holds one notice, so the count is set to 1.
+  ASSERT_NO_FATAL_FAILURE(RawLogIn(subscriber, &login, true));
+  front::TPackage point;
+  ASSERT_TRUE(subscriber.Next(CDemoFront::TID_INTL_RTN_DISSEMINATION, &point));
+  CQBNDisseminationField dissemination;
+  ASSERT_TRUE(front::Decode(point.body, &dissemination));
+  EXPECT_EQ(dissemination.SequenceSeries, 2);
+  EXPECT_EQ(dissemination.SequenceNo, 1);
+
+  for (const TOrderCase& row : kOrders) ASSERT_NO_FATAL_FAILURE(place(row));
+  // Each answer comes after every notice the session was sent before it.
+  for (CRawSession* session : {&plain, &subscriber}) {
+    CQBNQryInstrumentField query;
+    memset(&query, 0, sizeof(query));
+    ASSERT_TRUE(session->Send(CDemoFront::TID_REQ_QRY_INSTRUMENT, 99, front::Record(query)));
+    front::TPackage answer;
+    ASSERT_TRUE(session->Next(CDemoFront::TID_RSP_QRY_INSTRUMENT, &answer));
+  }
+  EXPECT_EQ(NoticesSeen(plain), (std::vector<TNoticeSeen>{{"1", 0, 0}, {"2", 0, 0}, {"4", 0, 0}}));
+  EXPECT_EQ(NoticesSeen(subscriber), (std::vector<TNoticeSeen>{{"2", 2, 2}, {"3", 2, 3}, {"4", 2, 4}}));
 }
 
 // Sessions of a user that subscribed its private topic and do not read:
