@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,9 @@ const char kUsage[] =
     "A standard output whose reader is gone (| head, a pager quit early)\n"
     "ends it as cleanly, with nothing more on standard output: it ends by\n"
     "SIGPIPE, or, when SIGPIPE is ignored at start, with \"standard output\n"
-    "closed\" on standard error and status 1.\n"
+    "closed\" on standard error and status 1. Any other error writing\n"
+    "standard output (a full disk) is named on standard error and ends it\n"
+    "with status 1. When two of these come, the first decides how it ends.\n"
     "--help (-h) prints this on standard output. An option it does not take,\n"
     "a LOCATION of another form, a missing LOCATION or an argument too many is\n"
     "named on standard error before this usage, and it ends with status 2.\n";
@@ -130,27 +133,44 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine* line, int* status) {
   return true;
 }
 
+// Descriptors 0 to 2 closed at start are opened on /dev/null, as a daemon
+// does, so that no pipe, socket or file of the client's takes one of them
+// and gets what was meant for standard input, output or error.
+bool OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // It takes the lowest free descriptor: those below are open by now.
+    if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) == fd) continue;
+    fprintf(stderr, "%s: cannot open /dev/null: %s\n", g_program, strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 // The main thread waits on one pipe for the end of the run: a byte comes
-// when the session is over, from the API's thread, or when a stop signal
-// or SIGPIPE came, from its handler, which may do little more than write
-// it.
+// when the session is over or a write to standard output failed, from the
+// API's thread, or when a stop signal or SIGPIPE came, from its handler,
+// which may do little more than write it.
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What ends the run before its session does: the first stop signal taken,
-// or SIGPIPE once standard output has lost its reader. Set from handlers
-// on any thread, so only the first one counts.
+// SIGPIPE once standard output has lost its reader, or another error
+// writing standard output, kOutputError plus its errno (0 when not known).
+// Set from handlers and from any thread that printed, so only the first
+// one counts.
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "the handlers need a lock-free int");
-std::atomic<int> g_endSignal{0};
+std::atomic<int> g_endCause{0};
+const int kOutputError = 0x10000;
 
 // Whether SIGPIPE was ignored at start: a closed output then ends the run
 // with a status, as writes only fail.
 bool g_pipeIgnored = false;
 
-void EndBy(int signo) {
+void EndBy(int cause) {
   int none = 0;
-  g_endSignal.compare_exchange_strong(none, signo);
+  g_endCause.compare_exchange_strong(none, cause);
 }
 
 void WakeMain() {
@@ -212,31 +232,75 @@ void BlockStopSignals(bool block) {
   pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
 }
 
+// A write to standard output failed with error (0 when not known): a
+// reader that is gone counts as SIGPIPE, which its handler, when there is
+// one, has taken already.
+void OutputFailed(int error) {
+  EndBy(error == EPIPE ? SIGPIPE : kOutputError + error);
+  WakeMain();
+}
+
+// All the client prints goes through here, from the main thread and the
+// API's: a failed write ends the run whichever thread it was on.
+bool Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int written = vprintf(format, args);
+  va_end(args);
+  if (written >= 0) return true;
+  OutputFailed(errno);
+  return false;
+}
+
+// Standard output once nothing more is to go there: what is buffered goes
+// out, and an error on the way, also one of the library's own log lines
+// that stdio kept quiet, ends the run.
+bool CloseOutput() {
+  bool failedBefore = ferror(stdout) != 0;
+  if (fclose(stdout) != 0) {
+    OutputFailed(errno);
+    return false;
+  }
+  if (failedBefore) OutputFailed(0);
+  return !failedBefore;
+}
+
+// Names on standard error why standard output failed: its reader is gone
+// (SIGPIPE, when ignored) or another error.
+void SayOutputFailed(int cause) {
+  if (cause == SIGPIPE) {
+    fprintf(stderr, "%s: standard output closed\n", g_program);
+    return;
+  }
+  int error = cause - kOutputError;
+  fprintf(stderr, "%s: standard output: %s\n", g_program, error != 0 ? strerror(error) : "write error");
+}
+
 // Standard output is watched for a reader that is gone also while nothing
 // is written, and when SIGPIPE is ignored; a pipe or socket then reports
-// an error or a hang-up, a file, /dev/null or a terminal neither. A closed
-// descriptor is not watched: poll would report it at once, every time.
-bool g_watchOutput = false;
-
-// Ends the run by SIGPIPE when standard output has lost its reader.
+// an error or a hang-up, a file, /dev/null or a terminal neither. It is
+// never a closed descriptor, which poll would report at once, every time:
+// one closed at start was opened on /dev/null. Such a report ends the run
+// by SIGPIPE.
 bool OutputLost(const pollfd& output) {
-  if ((output.revents & POLLNVAL) != 0) g_watchOutput = false;
   if ((output.revents & (POLLERR | POLLHUP)) == 0) return false;
   EndBy(SIGPIPE);
   return true;
 }
 
 // Waits until the session is over, a stop signal came, standard output
-// lost its reader or the seconds have passed; false when the time ran out.
+// lost its reader or failed, or the seconds have passed; false when the
+// time ran out.
 bool WaitForTheEnd(int seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
-    if (g_endSignal.load() != 0) return true;
+    if (g_endCause.load() != 0) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fds[] = {{g_wakeRead, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
     // An interrupted wait looks at the flag again.
-    int ready = poll(fds, g_watchOutput ? 2 : 1, static_cast<int>(left.count()) + 1);
+    int ready = poll(fds, 2, static_cast<int>(left.count()) + 1);
     if (ready > 0 && (fds[0].revents != 0 || OutputLost(fds[1]))) return true;
   }
 }
@@ -244,7 +308,7 @@ bool WaitForTheEnd(int seconds) {
 // A reader that went away while the API was released counts too.
 void CheckOutput() {
   pollfd output = {STDOUT_FILENO, 0, 0};
-  if (g_watchOutput && poll(&output, 1, 0) > 0) OutputLost(output);
+  if (poll(&output, 1, 0) > 0) OutputLost(output);
 }
 
 const char* SignalName(int signo) {
@@ -295,7 +359,7 @@ std::string Shown(const char (&field)[N]) {
 }
 
 void PrintInfo(CQuarnQbncRspInfoField* info) {
-  if (info != nullptr) printf(" ErrorID=%d ErrorMsg=\"%s\"", info->ErrorID, Shown(info->ErrorMsg).c_str());
+  if (info != nullptr) Print(" ErrorID=%d ErrorMsg=\"%s\"", info->ErrorID, Shown(info->ErrorMsg).c_str());
 }
 
 bool Failed(CQuarnQbncRspInfoField* info) { return info != nullptr && info->ErrorID != 0; }
@@ -317,7 +381,7 @@ class CSampleSpi : public TSpi {
   }
 
   void OnFrontConnected() override {
-    printf("OnFrontConnected\n");
+    Print("OnFrontConnected\n");
     CQuarnQbncReqAuthenticateField request;
     memset(&request, 0, sizeof(request));
     Text(request.BrokerID, "9999");
@@ -327,15 +391,15 @@ class CSampleSpi : public TSpi {
     Report("ReqAuthenticate", m_pApi->ReqAuthenticate(&request, ++m_nRequestId));
   }
 
-  void OnFrontDisconnected(int reason) override { printf("OnFrontDisconnected reason=0x%x\n", reason); }
+  void OnFrontDisconnected(int reason) override { Print("OnFrontDisconnected reason=0x%x\n", reason); }
 
   void OnRspAuthenticate(CQuarnQbncRspAuthenticateField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                          bool isLast) override {
-    printf("OnRspAuthenticate requestId=%d isLast=%d", requestId, isLast);
+    Print("OnRspAuthenticate requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr)
-      printf(" BrokerID=%s UserID=%s", Shown(record->BrokerID).c_str(), Shown(record->UserID).c_str());
+      Print(" BrokerID=%s UserID=%s", Shown(record->BrokerID).c_str(), Shown(record->UserID).c_str());
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     if (!isLast) return;
     if (Failed(rspInfo)) return Finish(false);
     CQuarnQbncReqUserLoginField request;
@@ -349,17 +413,17 @@ class CSampleSpi : public TSpi {
 
   void OnRspUserLogin(CQuarnQbncRspUserLoginField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                       bool isLast) override {
-    printf("OnRspUserLogin requestId=%d isLast=%d", requestId, isLast);
+    Print("OnRspUserLogin requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr)
-      printf(" TradingDay=%s SessionID=%d SystemName=\"%s\"", Shown(record->TradingDay).c_str(), record->SessionID,
-             Shown(record->SystemName).c_str());
+      Print(" TradingDay=%s SessionID=%d SystemName=\"%s\"", Shown(record->TradingDay).c_str(), record->SessionID,
+            Shown(record->SystemName).c_str());
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     if (!isLast) return;
     if (Failed(rspInfo) || record == nullptr) return Finish(false);
     m_nFrontID = record->FrontID;
     m_nSessionID = record->SessionID;
-    printf("trading day %s\n", m_pApi->GetTradingDay());
+    Print("trading day %s\n", m_pApi->GetTradingDay());
     CQuarnQbncQryInstrumentField query;
     memset(&query, 0, sizeof(query));
     Report("ReqQryInstrument", m_pApi->ReqQryInstrument(&query, ++m_nRequestId));
@@ -367,17 +431,17 @@ class CSampleSpi : public TSpi {
 
   void OnRspQryInstrument(CQuarnQbncInstrumentField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                           bool isLast) override {
-    printf("OnRspQryInstrument requestId=%d isLast=%d", requestId, isLast);
+    Print("OnRspQryInstrument requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr) {
-      printf(" InstrumentID=%s ExchangeID=%s PriceTick=%g", Shown(record->InstrumentID).c_str(),
-             Shown(record->ExchangeID).c_str(), record->PriceTick);
+      Print(" InstrumentID=%s ExchangeID=%s PriceTick=%g", Shown(record->InstrumentID).c_str(),
+            Shown(record->ExchangeID).c_str(), record->PriceTick);
       if (m_strInstrument.empty()) {
         m_strInstrument = Shown(record->InstrumentID);
         m_strExchange = Shown(record->ExchangeID);
       }
     }
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     if (!isLast) return;
     if (m_strInstrument.empty()) return Finish(false);
     // The query is asked again after every reconnection, but the order goes
@@ -401,15 +465,15 @@ class CSampleSpi : public TSpi {
 
   void OnRspQryOrder(CQuarnQbncOrderField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                      bool isLast) override {
-    printf("OnRspQryOrder requestId=%d isLast=%d", requestId, isLast);
+    Print("OnRspQryOrder requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr) {
-      printf(" InstrumentID=%s OrderRef=%s FrontID=%d SessionID=%d OrderSysID=%s OrderStatus=%c",
-             Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), record->FrontID,
-             record->SessionID, Shown(record->OrderSysID).c_str(), record->OrderStatus);
+      Print(" InstrumentID=%s OrderRef=%s FrontID=%d SessionID=%d OrderSysID=%s OrderStatus=%c",
+            Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), record->FrontID,
+            record->SessionID, Shown(record->OrderSysID).c_str(), record->OrderStatus);
       if (IsOurs(*record)) m_bOrderFound = true;
     }
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     if (Failed(rspInfo)) return Finish(false);
     if (!isLast) return;
     if (!m_bOrderFound) return SendOrder();
@@ -419,19 +483,19 @@ class CSampleSpi : public TSpi {
 
   void OnRspOrderInsert(CQuarnQbncInputOrderField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                         bool isLast) override {
-    printf("OnRspOrderInsert requestId=%d isLast=%d", requestId, isLast);
+    Print("OnRspOrderInsert requestId=%d isLast=%d", requestId, isLast);
     if (record != nullptr)
-      printf(" InstrumentID=%s OrderRef=%s LimitPrice=%g Volume=%d", Shown(record->InstrumentID).c_str(),
-             Shown(record->OrderRef).c_str(), record->LimitPrice, record->VolumeTotalOriginal);
+      Print(" InstrumentID=%s OrderRef=%s LimitPrice=%g Volume=%d", Shown(record->InstrumentID).c_str(),
+            Shown(record->OrderRef).c_str(), record->LimitPrice, record->VolumeTotalOriginal);
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     if (Failed(rspInfo)) Finish(false);
   }
 
   void OnRtnOrder(CQuarnQbncOrderField* record) override {
-    printf("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
-           Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), Shown(record->OrderSysID).c_str(),
-           record->OrderStatus, Shown(record->StatusMsg).c_str());
+    Print("OnRtnOrder InstrumentID=%s OrderRef=%s OrderSysID=%s OrderStatus=%c StatusMsg=\"%s\"\n",
+          Shown(record->InstrumentID).c_str(), Shown(record->OrderRef).c_str(), Shown(record->OrderSysID).c_str(),
+          record->OrderStatus, Shown(record->StatusMsg).c_str());
     // Only this run's order is the one waited for.
     if (!IsOurs(*record)) return;
     m_bOrderNoticed = true;
@@ -439,16 +503,16 @@ class CSampleSpi : public TSpi {
   }
 
   void OnErrRtnOrderInsert(CQuarnQbncInputOrderField*, CQuarnQbncRspInfoField* rspInfo) override {
-    printf("OnErrRtnOrderInsert");
+    Print("OnErrRtnOrderInsert");
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     Finish(false);
   }
 
   void OnRspError(CQuarnQbncRspInfoField* rspInfo, int requestId, bool isLast) override {
-    printf("OnRspError requestId=%d isLast=%d", requestId, isLast);
+    Print("OnRspError requestId=%d isLast=%d", requestId, isLast);
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     Finish(false);
   }
 
@@ -491,7 +555,7 @@ class CSampleSpi : public TSpi {
   }
 
   void Report(const char* request, int result) {
-    printf("%s requestId=%d -> %d\n", request, m_nRequestId, result);
+    Print("%s requestId=%d -> %d\n", request, m_nRequestId, result);
     if (result != 0) Finish(false);
   }
 
@@ -535,15 +599,15 @@ class CUserSampleSpi : public CSampleSpi<CQuarnQbncUserApi, CQuarnQbncUserSpi> {
 
   void OnRspSubMarketData(CQuarnQbncSpecificInstrumentField* record, CQuarnQbncRspInfoField* rspInfo, int requestId,
                           bool isLast) override {
-    printf("OnRspSubMarketData requestId=%d isLast=%d", requestId, isLast);
-    if (record != nullptr) printf(" InstrumentID=%s", Shown(record->InstrumentID).c_str());
+    Print("OnRspSubMarketData requestId=%d isLast=%d", requestId, isLast);
+    if (record != nullptr) Print(" InstrumentID=%s", Shown(record->InstrumentID).c_str());
     PrintInfo(rspInfo);
-    printf("\n");
+    Print("\n");
     if (Failed(rspInfo)) Finish(false);
   }
 
   void OnRtnDepthMarketData(CQuarnQbncDepthMarketDataField* record) override {
-    printf(
+    Print(
         "OnRtnDepthMarketData InstrumentID=%s UpdateTime=%s.%03d LastPrice=%g Volume=%d HighestPrice=%g "
         "BidPrice1=%g BidVolume1=%d AskPrice1=%g AskVolume1=%d AskPrice5=%g\n",
         Shown(record->InstrumentID).c_str(), Shown(record->UpdateTime).c_str(), record->UpdateMillisec,
@@ -560,7 +624,7 @@ class CUserSampleSpi : public CSampleSpi<CQuarnQbncUserApi, CQuarnQbncUserSpi> {
     Text(instrument.ExchangeID, m_strExchange.c_str());
     // Sent at once; it takes no request id.
     int result = m_pApi->SubscribeMarketData(&instrument, 1);
-    printf("SubscribeMarketData InstrumentID=%s -> %d\n", instrument.InstrumentID, result);
+    Print("SubscribeMarketData InstrumentID=%s -> %d\n", instrument.InstrumentID, result);
     if (result != 0) Finish(false);
   }
 
@@ -579,7 +643,7 @@ bool RunSession(TApi* api, TSpi& spi, std::string location) {
   BlockStopSignals(false);
   bool ended = WaitForTheEnd(20);
   BlockStopSignals(true);
-  if (!ended) printf("the session did not end within 20 seconds\n");
+  if (!ended) Print("the session did not end within 20 seconds\n");
   api->RegisterSpi(nullptr);
   api->Release();
   return spi.Succeeded();
@@ -588,12 +652,17 @@ bool RunSession(TApi* api, TSpi& spi, std::string location) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else takes a descriptor: the wake pipe on descriptor 1
+  // would be woken by the client's own output.
+  if (!OpenClosedStandardDescriptors()) return 1;
   TCommandLine line;
   int status = 0;
-  if (!ParseCommandLine(argc, argv, &line, &status)) return status;
+  if (!ParseCommandLine(argc, argv, &line, &status)) {
+    if (status != 0 || CloseOutput()) return status;
+    SayOutputFailed(g_endCause.load());
+    return 1;
+  }
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  // Before the wake pipe, which could take a descriptor 1 closed at start.
-  g_watchOutput = fcntl(STDOUT_FILENO, F_GETFD) != -1;
   if (!CatchEndSignals()) {
     fprintf(stderr, "%s: cannot catch its signals: %s\n", g_program, strerror(errno));
     return 1;
@@ -604,16 +673,16 @@ int main(int argc, char** argv) {
   std::string directory = MakeScratchDirectory();
   if (directory.empty()) return 1;
   std::string flowPath = directory + "/";
-  printf("counting files in %s\n", flowPath.c_str());
+  Print("counting files in %s\n", flowPath.c_str());
 
   bool succeeded;
   if (line.trader) {
-    printf("trader API version %s\n", CQuarnQbncTraderApi::GetApiVersion());
+    Print("trader API version %s\n", CQuarnQbncTraderApi::GetApiVersion());
     CQuarnQbncTraderApi* api = CQuarnQbncTraderApi::CreateQbncTraderApi(flowPath.c_str());
     CSampleSpi<CQuarnQbncTraderApi, CQuarnQbncTraderSpi> spi(api, line.authCode.c_str());
     succeeded = RunSession(api, spi, line.location);
   } else {
-    printf("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
+    Print("API version %s\n", CQuarnQbncUserApi::GetApiVersion());
     CQuarnQbncUserApi* api = CQuarnQbncUserApi::CreateQbncUserApi(flowPath.c_str(), false, false);
     CUserSampleSpi spi(api, line.authCode.c_str());
     succeeded = RunSession(api, spi, line.location);
@@ -623,19 +692,30 @@ int main(int argc, char** argv) {
   // A stop signal that came while the API was released is taken here.
   BlockStopSignals(false);
   CheckOutput();
-  int endSignal = g_endSignal.load();
-  if (endSignal == 0) {
-    printf("released; %s\n", succeeded ? "done" : "FAILED");
-    return succeeded ? 0 : 1;
+  int cause = g_endCause.load();
+  bool outputOpen = true;
+  if (cause == 0) {
+    if (Print("released; %s\n", succeeded ? "done" : "FAILED")) {
+      outputOpen = false;
+      if (CloseOutput()) return succeeded ? 0 : 1;
+    }
+    // The last of the output failed: that is the end cause now, unless a
+    // signal came just before.
+    cause = g_endCause.load();
   }
+  if (cause >= kOutputError) {
+    SayOutputFailed(cause);
+    return 1;
+  }
+  int endSignal = cause;
   if (endSignal == SIGPIPE) {
     // Nothing more goes to standard output: it is gone.
     if (g_pipeIgnored) {
-      fprintf(stderr, "%s: standard output closed\n", g_program);
+      SayOutputFailed(SIGPIPE);
       return 1;
     }
-  } else {
-    printf("released; stopped by %s\n", SignalName(endSignal));
+  } else if (outputOpen) {
+    Print("released; stopped by %s\n", SignalName(endSignal));
     fflush(stdout);
   }
   // Ends as the signal would have ended it, for the shell that waits.
