@@ -9,18 +9,9 @@
 set -euo pipefail
 front=$1
 client=$2
-scratch=$(mktemp -d)
-front_pid=""
-# A front still running when a check ends the script early, held or not.
-trap 'if [ -n "$front_pid" ]; then kill -CONT "$front_pid"; kill "$front_pid"; wait "$front_pid"; fi 2>/dev/null
-  rm -rf "$scratch"' EXIT
-status=0
-case_name=""
-
-fail() {
-  echo "check_sample_output: $case_name: $*" >&2
-  status=1
-}
+# shellcheck source=SCRIPTDIR/cutting_relay_run.sh
+. "$(dirname "$0")/cutting_relay_run.sh"
+begin_front_check check_sample_output
 
 # Runs CLIENT ARGS... with TMPDIR and prints how it ended: "signal N",
 # "status N", or "still running" when it had not ended within 15 s (it is
@@ -52,25 +43,10 @@ run_client() {
       close(STDERR) if $error eq "closed";
       exec { $command[0] } @command or exit 127;
     }
-    my $ended = eval {
-      local $SIG{ALRM} = sub { die "late\n" };
-      alarm 15;
-      waitpid($pid, 0);
-      alarm 0;
-      1;
-    };
-    if ($ended) {
-      print WIFSIGNALED($?) ? "signal " . WTERMSIG($?) : "status " . WEXITSTATUS($?), "\n";
-    } else {
-      print "still running\n";
-      kill("KILL", $pid);
-      waitpid($pid, 0);
-    }
+'"$perl_report_end"'
   ' "$@"
 }
 
-# shellcheck source=SCRIPTDIR/cutting_relay_run.sh
-. "$(dirname "$0")/cutting_relay_run.sh"
 case_name="starting"
 start_test_front "$front" "$scratch/front.log" || exit 1
 location=$front_location

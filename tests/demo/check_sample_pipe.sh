@@ -10,18 +10,9 @@
 set -euo pipefail
 front=$1
 client=$2
-scratch=$(mktemp -d)
-front_pid=""
-# A front still running when a check ends the script early, held or not.
-trap 'if [ -n "$front_pid" ]; then kill -CONT "$front_pid"; kill "$front_pid"; wait "$front_pid"; fi 2>/dev/null
-  rm -rf "$scratch"' EXIT
-status=0
-case_name=""
-
-fail() {
-  echo "check_sample_pipe: $case_name: $*" >&2
-  status=1
-}
+# shellcheck source=SCRIPTDIR/cutting_relay_run.sh
+. "$(dirname "$0")/cutting_relay_run.sh"
+begin_front_check check_sample_pipe
 
 # Runs CLIENT ARGS... with TMPDIR, its standard error in $scratch/err and its
 # standard output read by READER, what READER printed in $scratch/read; with
@@ -97,27 +88,12 @@ read_client() {
         }
       }
     }
-    my $ended = eval {
-      local $SIG{ALRM} = sub { die "late\n" };
-      alarm 15;
-      waitpid($pid, 0);
-      alarm 0;
-      1;
-    };
-    if ($ended) {
-      print WIFSIGNALED($?) ? "signal " . WTERMSIG($?) : "status " . WEXITSTATUS($?), "\n";
-    } else {
-      print "still running\n";
-      kill("KILL", $pid);
-      waitpid($pid, 0);
-    }
+'"$perl_report_end"'
     # The reader has quit, or sees the end of its input now.
     waitpid($reader_pid, 0) if defined $reader_pid;
   ' "$@"
 }
 
-# shellcheck source=SCRIPTDIR/cutting_relay_run.sh
-. "$(dirname "$0")/cutting_relay_run.sh"
 case_name="starting"
 start_test_front "$front" "$scratch/front.log" || exit 1
 location=$front_location

@@ -26,6 +26,46 @@ listening_location() {
   return 1
 }
 
+# The start of a check against a test front: scratch, a directory removed
+# when the script ends, with the front stopped whether held or not; status
+# 0; and fail(), which names NAME and the case_name at hand and sets
+# status to 1.
+begin_front_check() {
+  check_name=$1
+  scratch=$(mktemp -d)
+  front_pid=""
+  status=0
+  case_name=""
+  trap 'if [ -n "$front_pid" ]; then kill -CONT "$front_pid"; kill "$front_pid"; wait "$front_pid"; fi 2>/dev/null
+    rm -rf "$scratch"' EXIT
+  # shellcheck disable=SC2317  # called by the script that began the check
+  fail() {
+    echo "$check_name: $case_name: $*" >&2
+    status=1
+  }
+}
+
+# Perl for a script's runner of a child $pid, with POSIX's WIFSIGNALED,
+# WTERMSIG and WEXITSTATUS imported: waits up to 15 s for it and prints how
+# it ended, "signal N", "status N", or "still running" (it is killed then).
+# shellcheck disable=SC2016,SC2034  # perl variables; used by the scripts that source this
+perl_report_end='
+    my $ended = eval {
+      local $SIG{ALRM} = sub { die "late\n" };
+      alarm 15;
+      waitpid($pid, 0);
+      alarm 0;
+      1;
+    };
+    if ($ended) {
+      print WIFSIGNALED($?) ? "signal " . WTERMSIG($?) : "status " . WEXITSTATUS($?), "\n";
+    } else {
+      print "still running\n";
+      kill("KILL", $pid);
+      waitpid($pid, 0);
+    }
+  '
+
 # Starts the test front at PROGRAM for 60 s, its output in LOG, and sets
 # front_pid to its process and front_location to where it listens; fails
 # when it does not start.
