@@ -235,10 +235,16 @@ bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
   for (int k = 0; k < count; k++) {
     CAPISessionConnecter* connecter = m_connecters[(start + k) % count];
     if (connecter->IsConnected() || connecter->IsProxy() != proxied) continue;
+    // Each look-up may take the resolver's whole time-out: once stopped, no
+    // further one starts, so Release waits at most for the one under way.
+    if (IsAborted()) break;
     int fd = Try_Connect(connecter);
     if (fd >= 0) pending.push_back(TPending{fd, connecter});
   }
-  if (pending.empty()) return false;
+  if (pending.empty() || IsAborted()) {
+    for (const TPending& entry : pending) close(entry.fd);
+    return false;
+  }
   std::sort(pending.begin(), pending.end(), BySocket);
 
   // poll, not select: a process may well hold descriptors of 1024 and

@@ -226,6 +226,9 @@ void CConnecterManager::OnDiscconnected(CChannel* channel) {
 
 int CConnecterManager::HandleEvent(int eventId, unsigned int, void* data) {
   if (eventId != EVENT_SF_CONNECT || data == nullptr) return 0;
+  // A connect starts with a look-up that may take the resolver's whole
+  // time-out: none starts once stopped.
+  if (m_aborter.IsAborted()) return 0;
   CSessionConnecter* connecter = static_cast<CSessionConnecter*>(data);
   CChannel* channel = connecter->Connect(&m_aborter, m_pNetworkFactory);
   if (m_aborter.IsAborted()) {

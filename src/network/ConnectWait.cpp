@@ -27,6 +27,12 @@ CConnectAbortScope::~CConnectAbortScope() { t_nAbortFd = m_nPrevious; }
 
 int GetConnectAbortFd() { return t_nAbortFd; }
 
+bool ConnectAborted() {
+  if (t_nAbortFd < 0) return false;
+  struct pollfd fd = {t_nAbortFd, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;
+}
+
 int WaitForSocket(int fd, short events, int64_t deadline) {
   struct pollfd fds[2];
   fds[0].fd = fd;

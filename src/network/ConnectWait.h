@@ -28,6 +28,11 @@ class CConnectAbortScope {
 
 int GetConnectAbortFd();
 
+// True once the calling thread's abort descriptor is readable: a step
+// about to start something that cannot be cut short (a host look-up)
+// asks first.
+bool ConnectAborted();
+
 enum {
   CONNECT_WAIT_TIMEOUT = 0,
   CONNECT_WAIT_FAILED = -1,

@@ -20,12 +20,21 @@ const char* LookupFailure(int rc, int error) {
   return hstrerror(HOST_NOT_FOUND);
 }
 
+// inet_aton stops at the first blank and ignores the rest, so "10.1 .2.3"
+// would read as 10.0.0.1: such a text is no address.
+bool HasBlankOrControl(const char* host) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(host); *p != '\0'; p++) {
+    if (*p == ' ' || *p < 0x20 || *p == 0x7f) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ResolveHost(const char* host, struct in_addr* address, bool last, const char** reason) {
   const char* ignored;
   if (reason == nullptr) reason = &ignored;
-  if (inet_aton(host, address) != 0) return true;
+  if (!HasBlankOrControl(host) && inet_aton(host, address) != 0) return true;
   if (host[0] == '\0') {
     // The look-up has no word of its own for it ("Unknown server error").
     *reason = "empty host name";

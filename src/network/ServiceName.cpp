@@ -1,23 +1,29 @@
 #include "network/ServiceName.h"
 
-#include <cerrno>
+#include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "utility/Error.h"
 
 namespace {
 
-// A port text read as strtol reads base 10: blanks and a sign first, digits
-// up to the first other character, 0 without digits. Out of range values
-// are clamped to int so that the transports see them as invalid ports.
+// A port text is its decimal digits, blanks around them allowed; anything
+// else (a sign, a letter, a blank between digits) gives 0, which the
+// transports refuse, so "1700l" never becomes port 1700. Values beyond int
+// are clamped so that they stay invalid ports.
 int ReadPort(const std::string& text) {
-  errno = 0;
-  long value = strtol(text.c_str(), nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && isspace(static_cast<unsigned char>(text[begin]))) begin++;
+  while (end > begin && isspace(static_cast<unsigned char>(text[end - 1]))) end--;
+  if (begin == end) return 0;
+  long value = 0;
+  for (size_t i = begin; i < end; i++) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    if (value < INT_MAX) value = value * 10 + (text[i] - '0');
+  }
+  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 bool IsSocksScheme(const std::string& name) { return name.compare(0, 5, "socks") == 0; }

@@ -16,6 +16,13 @@ CPTOPUdpSessionConnecter::~CPTOPUdpSessionConnecter() {}
 void CPTOPUdpSessionConnecter::OnTimer(int) { Connect(); }
 
 void CPTOPUdpSessionConnecter::Connect() {
+  // A connect starts with a look-up that may take the resolver's whole
+  // time-out, and the manager may have timers and events of several
+  // locations to serve before it takes the stop: none starts once stopping.
+  if (m_pFactory->IsStopping()) {
+    KillTimer(0);
+    return;
+  }
   if (m_pFactory->GetSessionCount() >= m_pFactory->GetMaxSessions() || !m_pFactory->IsConnecterEnabled()) {
     KillTimer(0);
     return;
@@ -112,6 +119,7 @@ CPTOPUdpSessionFactory::CPTOPUdpSessionFactory(CReactor* reactor, int maxSession
       m_nMaxSessions(maxSessions),
       m_bConnecterEnabled(true),
       m_bListenerEnabled(true),
+      m_bStopping(false),
       m_nSessionCount(0),
       m_bStarted(false) {
   m_pConnecterManager->PostEvent(nullptr, EVENT_UDP_CHECK_CONNECTERS, 0, nullptr);
@@ -126,6 +134,7 @@ void CPTOPUdpSessionFactory::Start() {
 }
 
 void CPTOPUdpSessionFactory::Stop() {
+  m_bStopping.store(true);
   if (m_pConnecterManager != nullptr) {
     if (m_bStarted) {
       m_pConnecterManager->Stop(0);

@@ -117,6 +117,8 @@ class CPTOPUdpSessionFactory : public CEventHandler, public CPTOPUdpSessionCallb
   int GetMaxSessions() const { return m_nMaxSessions; }
   bool IsConnecterEnabled() const { return m_bConnecterEnabled.load(); }
   bool IsListenerEnabled() const { return m_bListenerEnabled.load(); }
+  // Set as Stop begins, before the manager's thread has taken the stop.
+  bool IsStopping() const { return m_bStopping.load(); }
   CPTOPUdpConnecterManager* GetConnecterManager() const { return m_pConnecterManager; }
 
  private:
@@ -127,6 +129,7 @@ class CPTOPUdpSessionFactory : public CEventHandler, public CPTOPUdpSessionCallb
   int m_nMaxSessions;
   std::atomic<bool> m_bConnecterEnabled;
   std::atomic<bool> m_bListenerEnabled;
+  std::atomic<bool> m_bStopping;
   CHashMap<unsigned int, CPTOPUdpSession*, HashInt> m_mapSession;
   std::atomic<int> m_nSessionCount;
   bool m_bStarted;

@@ -68,16 +68,22 @@ int Port(const unsigned char* p) { return (p[0] << 8) | p[1]; }
 
 // The front's address, for a request that names it by address; when it
 // does not resolve, the reason goes to standard error and the proxy info.
-bool FrontAddress(const char* host, struct in_addr* address) {
+// SOCKS_GRANTED, SOCKS_NO_HOST, or SOCKS_FAILED when stopped before it.
+int FrontAddress(const char* host, struct in_addr* address) {
+  // A look-up cannot be cut short: none starts once the connects stop.
+  if (ConnectAborted()) {
+    t_syscode = ECANCELED;
+    return SOCKS_FAILED;
+  }
   errno = 0;
   const char* reason = nullptr;
-  if (ResolveHost(host, address, true, &reason)) return true;
+  if (ResolveHost(host, address, true, &reason)) return SOCKS_GRANTED;
   t_syscode = errno;
   ReportUnresolvedHost(host, reason);
   char text[kInfoSize];
   snprintf(text, sizeof(text), "Can not find host by name: %s", reason);
   SetInfo(text);
-  return false;
+  return SOCKS_NO_HOST;
 }
 
 }  // namespace
@@ -190,7 +196,8 @@ int socks4_connect(int sock, const char* user, const char* host, int port, bool 
     request[7] = 1;
   } else {
     struct in_addr address;
-    if (!FrontAddress(host, &address)) return SOCKS_NO_HOST;
+    int found = FrontAddress(host, &address);
+    if (found != SOCKS_GRANTED) return found;
     memcpy(request + 4, &address, 4);
   }
   size_t userLength = strlen(user);
@@ -333,7 +340,8 @@ int socks5_connect(int sock, const char* user, const char* password, const char*
   request[length++] = 0;
   if (localResolve) {
     struct in_addr address;
-    if (!FrontAddress(host, &address)) return SOCKS_NO_HOST;
+    int found = FrontAddress(host, &address);
+    if (found != SOCKS_GRANTED) return found;
     request[length++] = 1;
     memcpy(request + length, &address, 4);
     length += 4;

@@ -69,6 +69,14 @@ const THostCase kNames[] = {
     {"10.0.0.x", nullptr, nullptr},
     {"1front.example", nullptr, nullptr},
     {"nosuchhost.invalid", nullptr, nullptr},
+    // inet_aton would read these up to the blank or control character.
+    {"10.1 .2.3", nullptr, nullptr},
+    {"127.0 .0.1", nullptr, nullptr},
+    {"10.0.0.1 junk", nullptr, nullptr},
+    {"127.0.0.1 ", nullptr, nullptr},
+    {"127.0.0.1\t", nullptr, nullptr},
+    {"127.0.0.1\n", nullptr, nullptr},
+    {"127.0.0.1\r", nullptr, nullptr},
 };
 
 TEST(ResolveHost, NamesAreLookedUpWhateverTheirFirstCharacter) {

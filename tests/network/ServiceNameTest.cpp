@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -27,8 +28,8 @@ const TLocationCase kLocations[] = {
     {"tcp://host", "tcp", "host", 0, "", "", "", 0, "", ""},
     {"tcp://host/abc", "tcp", "host", 0, "abc", "", "", 0, "", ""},
     {"tcp://:41205", "tcp", "", 41205, "", "", "", 0, "", ""},
-    {"tcp://h:12ab/x", "tcp", "h", 12, "x", "", "", 0, "", ""},
-    {"tcp://h: -7", "tcp", "h", -7, "", "", "", 0, "", ""},
+    {"tcp://h:12ab/x", "tcp", "h", 0, "x", "", "", 0, "", ""},
+    {"tcp://h: -7", "tcp", "h", 0, "", "", "", 0, "", ""},
     {"tcp://h:/p:q/r@s", "tcp", "h", 0, "p:q/r@s", "", "", 0, "", ""},
     {"ssl://front:443/u:p@q:1080", "ssl", "front", 443, "u:p@q:1080", "", "", 0, "", ""},
     {"udp://h:1", "udp", "h", 1, "", "", "", 0, "", ""},
@@ -55,6 +56,32 @@ TEST(ServiceNameTest, ParsesEveryPart) {
     EXPECT_EQ(name.GetProxyPort(), c.proxyPort);
     EXPECT_STREQ(name.GetUserName(), c.user);
     EXPECT_STREQ(name.GetPassword(), c.password);
+  }
+}
+
+// A port is its decimal digits, blanks around them allowed; anything else
+// gives 0, which every transport refuses, never the port its first digits
+// would make.
+TEST(ServiceNameTest, APortIsItsDigitsOrInvalid) {
+  const struct {
+    const char* port;
+    int value;
+  } cases[] = {
+      {"17001", 17001},  {" 17001", 17001}, {"17001 ", 17001}, {"\t17001\n", 17001}, {"017001", 17001},
+      {"1700l", 0},      {"17001x", 0},     {"17 001", 0},     {"+17001", 0},         {"-1", 0},
+      {"0x10", 0},       {"", 0},           {"  ", 0},         {"1e3", 0},            {"17001\x01", 0},
+      {"99999999999999999999", 2147483647},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.port + "]");
+    CServiceName front((std::string("tcp://127.0.0.1:") + c.port + "/x").c_str());
+    EXPECT_EQ(front.GetServerPort(), c.value);
+    EXPECT_STREQ(front.GetServerHost(), "127.0.0.1");
+    EXPECT_STREQ(front.GetPath(), "x");
+    if (c.value > 0 && c.value <= 65535) {
+      CServiceName proxied((std::string("socks5://f:1/q:") + c.port).c_str());
+      EXPECT_EQ(proxied.GetProxyPort(), c.value);
+    }
   }
 }
 
@@ -94,6 +121,9 @@ const TFatalCase kFatalLocations[] = {
     {"socks4://h:1/u:p@q:x", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1/q:66616", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1/q:-1", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
+    {"socks5://h:1/q:1080l", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
+    {"socks5://h:1/q:10 80", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
+    {"socks4://h:1/q:+1080", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
 };
 
 TEST(ServiceNameDeathTest, RefusesMalformedLocations) {
