@@ -39,6 +39,8 @@ bool ConnectFailed(const struct pollfd& fd) {
   return getsockopt(fd.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
 }
 
+bool ValidPort(int port) { return port > 0 && port <= 65535; }
+
 int FailConnect(int fd, const char* text) {
   perror(text);
   close(fd);
@@ -168,8 +170,9 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
   int port = proxied ? name->GetProxyPort() : name->GetServerPort();
-  // A port outside 1..65535 would be cut to another port by htons.
-  if (port <= 0 || port > 65535) {
+  // A port outside 1..65535 would be cut to another port by htons, and
+  // the front's, sent to a proxy, to another port of its request.
+  if (!ValidPort(port) || (proxied && !ValidPort(name->GetServerPort()))) {
     errno = EINVAL;
     return FailConnect(fd, "Invalid port");
   }

@@ -28,6 +28,11 @@ CSocksClient::~CSocksClient() {}
 
 bool CSocksClient::Negotiate(CServiceName* name, int fd) {
   ClearErrorText();
+  // The request carries 16 bits: another port would be asked for.
+  if (name->GetServerPort() <= 0 || name->GetServerPort() > 65535) {
+    SetErrorText("Invalid port");
+    return false;
+  }
   const char* type = name->GetProxyType();
   int result = 0;
   if (strcmp(type, "socks4") == 0) {

@@ -79,13 +79,31 @@ TEST_F(APISessionFactory, TryConnectReachesTheFrontOrItsProxy) {
   }
 }
 
-TEST_F(APISessionFactory, TryConnectRefusesPortZero) {
-  CServiceName name("tcp://127.0.0.1:0");
-  testing::internal::CaptureStderr();
-  int fd = manager.Try_Connect(&name);
-  std::string text = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(fd, -1);
-  EXPECT_EQ(text.rfind("Invalid port", 0), 0u) << text;
+// A port that is not its digits alone is no port, never the port its first
+// digits make; an IPv6 address text leaves none either.
+TEST_F(APISessionFactory, TryConnectRefusesAnInvalidPort) {
+  CLoopbackListener front;
+  const std::string port = std::to_string(front.GetPort());
+  const std::string locations[] = {
+      "tcp://127.0.0.1:0",
+      "tcp://127.0.0.1:" + port + "l",
+      "tcp://127.0.0.1:" + port + "x/path",
+      "tcp://127.0.0.1:+" + port,
+      "tcp://127.0.0.1:" + port.substr(0, 1) + " " + port.substr(1),
+      "tcp://::1:" + port,
+      "tcp://[::1]:" + port,
+      "socks5://127.0.0.1:" + port + "x/127.0.0.1:" + port,
+      "socks4://127.0.0.1:70000/127.0.0.1:" + port,
+  };
+  for (const std::string& location : locations) {
+    SCOPED_TRACE(location);
+    CServiceName name(location.c_str());
+    testing::internal::CaptureStderr();
+    int fd = manager.Try_Connect(&name);
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(text, "Invalid port: Invalid argument\n");
+  }
 }
 
 // A host that is not an address is looked up by name, and one that does not

@@ -235,4 +235,25 @@ TEST_F(SocksNegotiationThreaded, AFailedNegotiationExplainsItselfWithoutTheCrede
   close(fd);
 }
 
+// The request has 16 bits for the front's port: one beyond them, or none,
+// is refused before a byte goes to the proxy, never cut to another port.
+TEST_F(SocksNegotiationThreaded, AFrontPortThatDoesNotFitTheRequestIsNotSent) {
+  SetSocksWaitTime(200);
+  for (const char* port : {"70000", "0", "8080x"}) {
+    SCOPED_TRACE(port);
+    CScriptedSocksProxy proxy({Step(1, "")});
+    std::string location =
+        std::string("socks4://127.0.0.1:") + port + "/127.0.0.1:" + std::to_string(proxy.GetPort());
+    CServiceName name(location.c_str());
+    int fd = proxy.ConnectClient();
+    ASSERT_GE(fd, 0);
+    std::unique_ptr<CClientBase> client(CNetworkFactory::GetInstance()->CreateClient(&name));
+    EXPECT_EQ(client->Connect(&name, fd), nullptr);
+    EXPECT_STREQ(client->GetErrorText(), "Invalid port");
+    close(fd);
+    proxy.WaitForClosed();
+    EXPECT_EQ(proxy.Received(), "");
+  }
+}
+
 }  // namespace
