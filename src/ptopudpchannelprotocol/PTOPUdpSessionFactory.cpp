@@ -134,7 +134,7 @@ void CPTOPUdpSessionFactory::Start() {
 }
 
 void CPTOPUdpSessionFactory::Stop() {
-  m_bStopping.store(true);
+  AbortConnects();
   if (m_pConnecterManager != nullptr) {
     if (m_bStarted) {
       m_pConnecterManager->Stop(0);

@@ -104,6 +104,10 @@ class CPTOPUdpSessionFactory : public CEventHandler, public CPTOPUdpSessionCallb
   // Ends the connect thread and deletes the connecters, then disconnects
   // every session with reason 0. Not on the manager's thread.
   void Stop();
+  // Any thread: no location connects from here on, so no look-up starts
+  // (one may take the resolver's whole time-out); the thread runs on until
+  // Stop.
+  void AbortConnects() { m_bStopping.store(true); }
   // Any thread.
   void RegisterConnecter(const char* location);
   void RegisterListener(const char* location);
@@ -117,7 +121,8 @@ class CPTOPUdpSessionFactory : public CEventHandler, public CPTOPUdpSessionCallb
   int GetMaxSessions() const { return m_nMaxSessions; }
   bool IsConnecterEnabled() const { return m_bConnecterEnabled.load(); }
   bool IsListenerEnabled() const { return m_bListenerEnabled.load(); }
-  // Set as Stop begins, before the manager's thread has taken the stop.
+  // Set by AbortConnects (Stop begins with it), before the manager's
+  // thread has taken the stop.
   bool IsStopping() const { return m_bStopping.load(); }
   CPTOPUdpConnecterManager* GetConnecterManager() const { return m_pConnecterManager; }
 

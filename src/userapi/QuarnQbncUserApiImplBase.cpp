@@ -139,6 +139,12 @@ void CQuarnQbncUserApiImplBase::Teardown() {
     // then finished reading the object.
     std::lock_guard<std::mutex> guard(gate->lock);
   }
+  // The UDP peers' look-ups stop now, not once the connect thread is
+  // over: that thread may wait for a look-up of its own meanwhile.
+  {
+    std::lock_guard<std::mutex> guard(m_lockReceiver);
+    if (m_pUdpMDUserApi != nullptr) m_pUdpMDUserApi->AbortConnects();
+  }
   // No connection may be handed over while the object is torn down: the
   // connect thread ends before anything else.
   StopConnectThread();

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -30,14 +31,16 @@ namespace {
 const int kLookUpSeconds = 5;
 const int kQueryWaitMs = 30000;
 
-// Runs body in a child with the silent name server; body says what went
-// wrong through report and gives the child's exit code.
-void RunWithSilentResolver(int lookUpSeconds, const std::function<int(CSilentResolver&, int)>& body) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network and mount namespace";
+// Runs body in a child with the silent name server, which answers names
+// that start with refusedPrefix at once; body says what went wrong through
+// report and gives the child's exit code.
+void RunWithSilentResolver(int lookUpSeconds, const std::string& refusedPrefix,
+                           const std::function<int(CSilentResolver&, int)>& body) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for network, mount and host-name namespaces";
   std::string report;
   int code = vethnamespace::RunInChild(
       [&](int out) {
-        CSilentResolver resolver;
+        CSilentResolver resolver(refusedPrefix);
         std::string why;
         if (!resolver.Enter(lookUpSeconds, &why)) {
           vethnamespace::Say(out, why);
@@ -50,14 +53,11 @@ void RunWithSilentResolver(int lookUpSeconds, const std::function<int(CSilentRes
   EXPECT_EQ(code, 0) << report;
 }
 
-// The names of the given set that were asked, each once however often.
+// Those of names that were asked, each once however often.
 std::set<std::string> Asked(CSilentResolver& resolver, const std::set<std::string>& names) {
   std::set<std::string> asked;
-  for (const std::string& name : resolver.Names()) {
-    for (const std::string& wanted : names) {
-      // A search domain may follow the name.
-      if (name.compare(0, wanted.size(), wanted) == 0) asked.insert(wanted);
-    }
+  for (const CSilentResolver::TQuery& query : resolver.Queries()) {
+    if (names.count(query.name) != 0) asked.insert(query.name);
   }
   return asked;
 }
@@ -68,18 +68,22 @@ std::string Joined(const std::set<std::string>& names) {
   return text;
 }
 
+ZVKGlobal::CQuarnQbncUserApi* MakeApi(const CTempDir& directory, ZVKGlobal::CQuarnQbncUserSpi* spi, bool useUdp,
+                                      const std::vector<std::string>& fronts) {
+  ZVKGlobal::CQuarnQbncUserApi* api =
+      ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(directory.Prefix().c_str(), useUdp, false);
+  api->RegisterSpi(spi);
+  for (std::string front : fronts) api->RegisterFront(&front[0]);
+  return api;
+}
+
 TEST(LookUpStopThreaded, ReleaseWaitsOnlyForTheLookUpUnderWay) {
-  RunWithSilentResolver(kLookUpSeconds, [](CSilentResolver& resolver, int report) {
+  RunWithSilentResolver(kLookUpSeconds, "", [](CSilentResolver& resolver, int report) {
     const std::set<std::string> fronts = {"slow1.example", "slow2.example", "slow3.example"};
     CTempDir directory;
-    ZVKGlobal::CQuarnQbncUserApi* api =
-        ZVKGlobal::CQuarnQbncUserApi::CreateQbncUserApi(directory.Prefix().c_str(), false, false);
     ZVKGlobal::CQuarnQbncUserSpi spi;
-    api->RegisterSpi(&spi);
-    for (const std::string& front : fronts) {
-      std::string location = "tcp://" + front + ":17001";
-      api->RegisterFront(&location[0]);
-    }
+    ZVKGlobal::CQuarnQbncUserApi* api =
+        MakeApi(directory, &spi, false, {"tcp://slow1.example:17001", "tcp://slow2.example:17001", "tcp://slow3.example:17001"});
     api->Init();
     bool asked = resolver.WaitForQueries(1, kQueryWaitMs);
     api->Release();
@@ -96,6 +100,36 @@ TEST(LookUpStopThreaded, ReleaseWaitsOnlyForTheLookUpUnderWay) {
   });
 }
 
+// With UDP market data on, the UDP peer (the front's host) is looked up
+// every second on a thread of its own; while Release waits for the pass's
+// look-up of the proxy, that peer is looked up no more.
+TEST(LookUpStopThreaded, ReleaseStopsTheUdpPeersLookUpsFirst) {
+  RunWithSilentResolver(kLookUpSeconds, "fast", [](CSilentResolver& resolver, int report) {
+    CTempDir directory;
+    ZVKGlobal::CQuarnQbncUserSpi spi;
+    ZVKGlobal::CQuarnQbncUserApi* api =
+        MakeApi(directory, &spi, true, {"socks5://fast1.example:17001/slowproxy.example:1080"});
+    api->Init();
+    // The proxy's look-up under way, and the peer's retried once at least.
+    bool asked = resolver.WaitForQueries(3, kQueryWaitMs);
+    auto released = std::chrono::steady_clock::now();
+    api->Release();
+    std::set<std::string> looked = Asked(resolver, {"slowproxy.example", "fast1.example"});
+    if (!asked || looked.size() != 2) {
+      vethnamespace::Say(report, "asked before the release: " + Joined(looked));
+      return 1;
+    }
+    int after = 0;
+    for (const CSilentResolver::TQuery& query : resolver.Queries()) after += query.at > released ? 1 : 0;
+    // One may have been starting as Release was called.
+    if (after > 1) {
+      vethnamespace::Say(report, std::to_string(after) + " look-ups after the release began");
+      return 1;
+    }
+    return 0;
+  });
+}
+
 // A factory that never gets a channel: every location's look-up fails.
 class CUnreachableUdp : public CPTOPUdpSessionFactory {
  public:
@@ -105,7 +139,7 @@ class CUnreachableUdp : public CPTOPUdpSessionFactory {
 };
 
 TEST(LookUpStopThreaded, UdpPeersStopBeforeTheirNextLookUp) {
-  RunWithSilentResolver(kLookUpSeconds, [](CSilentResolver& resolver, int report) {
+  RunWithSilentResolver(kLookUpSeconds, "", [](CSilentResolver& resolver, int report) {
     const std::set<std::string> peers = {"slowa.example", "slowb.example", "slowc.example"};
     CSelectReactor reactor;  // never started: no channel reaches it
     CUnreachableUdp factory(&reactor);
@@ -129,7 +163,7 @@ TEST(LookUpStopThreaded, UdpPeersStopBeforeTheirNextLookUp) {
 // SOCKS 4 names the front by address, looked up before the request: not
 // once the connects are stopped. Without the stop the same call asks.
 TEST(LookUpStopThreaded, TheSocks4StepLooksNothingUpOnceStopped) {
-  RunWithSilentResolver(1, [](CSilentResolver& resolver, int report) {
+  RunWithSilentResolver(1, "", [](CSilentResolver& resolver, int report) {
     int pair[2];
     int abort = eventfd(0, EFD_CLOEXEC);
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || abort < 0) {

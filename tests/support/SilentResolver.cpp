@@ -6,13 +6,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -73,15 +74,27 @@ std::string QueryName(const unsigned char* data, size_t size) {
 
 }  // namespace
 
-CSilentResolver::CSilentResolver() : m_nSocket(-1) {}
+CSilentResolver::CSilentResolver(const std::string& refusedPrefix)
+    : m_refusedPrefix(refusedPrefix), m_nSocket(-1), m_nStopFd(-1) {}
 
 CSilentResolver::~CSilentResolver() {
+  if (m_server.joinable()) {
+    uint64_t one = 1;
+    if (write(m_nStopFd, &one, sizeof(one)) != sizeof(one)) perror("eventfd");
+    m_server.join();
+  }
+  if (m_nStopFd >= 0) close(m_nStopFd);
   if (m_nSocket >= 0) close(m_nSocket);
 }
 
 bool CSilentResolver::Enter(int timeoutSeconds, std::string* why) {
-  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+  if (unshare(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWUTS) != 0) {
     *why = Failure("unshare");
+    return false;
+  }
+  const char host[] = "qbnc-test";
+  if (sethostname(host, sizeof(host) - 1) != 0) {
+    *why = Failure("sethostname");
     return false;
   }
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
@@ -99,33 +112,65 @@ bool CSilentResolver::Enter(int timeoutSeconds, std::string* why) {
     *why = Failure("name server socket");
     return false;
   }
+  m_nStopFd = eventfd(0, EFD_CLOEXEC);
+  if (m_nStopFd < 0) {
+    *why = Failure("eventfd");
+    return false;
+  }
   char conf[128];
   snprintf(conf, sizeof(conf), "nameserver 127.0.0.1\noptions timeout:%d attempts:1\n", timeoutSeconds);
-  return MountText("/etc/resolv.conf", conf, why) && MountText("/etc/nsswitch.conf", "hosts: files dns\n", why);
+  if (!MountText("/etc/resolv.conf", conf, why) || !MountText("/etc/nsswitch.conf", "hosts: files dns\n", why)) {
+    return false;
+  }
+  m_server = std::thread([this] { Serve(); });
+  return true;
 }
 
-void CSilentResolver::Drain() {
+void CSilentResolver::Serve() {
+  for (;;) {
+    struct pollfd fds[2] = {{m_nSocket, POLLIN, 0}, {m_nStopFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      TakeQueries();
+    }
+    m_changed.notify_all();
+  }
+}
+
+void CSilentResolver::TakeQueries() {
   unsigned char query[512];
   for (;;) {
-    ssize_t n = recv(m_nSocket, query, sizeof(query), MSG_DONTWAIT);
+    struct sockaddr_in from;
+    socklen_t length = sizeof(from);
+    ssize_t n = recvfrom(m_nSocket, query, sizeof(query), MSG_DONTWAIT, reinterpret_cast<struct sockaddr*>(&from),
+                         &length);
     if (n < 0) return;
-    m_names.push_back(QueryName(query, static_cast<size_t>(n)));
+    if (n < 12) continue;
+    std::string name = QueryName(query, static_cast<size_t>(n));
+    if (!m_refusedPrefix.empty() && name.compare(0, m_refusedPrefix.size(), m_refusedPrefix) == 0) {
+      // The query itself, turned into a response with no such name.
+      query[2] = static_cast<unsigned char>(0x80 | (query[2] & 0x01));
+      query[3] = 0x83;
+      sendto(m_nSocket, query, static_cast<size_t>(n), 0, reinterpret_cast<struct sockaddr*>(&from), length);
+    }
+    m_queries.push_back(TQuery{name, std::chrono::steady_clock::now()});
   }
 }
 
 bool CSilentResolver::WaitForQueries(size_t count, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    Drain();
-    if (m_names.size() >= count) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    struct pollfd wait = {m_nSocket, POLLIN, 0};
-    poll(&wait, 1, static_cast<int>(left.count()));
-  }
+  std::unique_lock<std::mutex> guard(m_lock);
+  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_queries.size() >= count; });
 }
 
-std::vector<std::string> CSilentResolver::Names() {
-  Drain();
-  return m_names;
+std::vector<CSilentResolver::TQuery> CSilentResolver::Queries() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  // What is queued now came before this call: it is counted, not left to
+  // the server's next turn.
+  TakeQueries();
+  return m_queries;
 }
