@@ -77,26 +77,31 @@ ZVKGlobal::CQuarnQbncUserApi* MakeApi(const CTempDir& directory, ZVKGlobal::CQua
   return api;
 }
 
+// Starts what looks names up one after another, waits for the first
+// query, stops it: no other of names may have been asked by then. The
+// child's exit code.
+int OneLookUpBeforeTheStop(CSilentResolver& resolver, int report, const std::set<std::string>& names,
+                           const std::function<void()>& start, const std::function<void()>& stop) {
+  start();
+  bool asked = resolver.WaitForQueries(1, kQueryWaitMs);
+  stop();
+  std::set<std::string> looked = Asked(resolver, names);
+  if (!asked || looked.size() != 1) {
+    vethnamespace::Say(report, "looked up: " + Joined(looked));
+    return 1;
+  }
+  return 0;
+}
+
 TEST(LookUpStopThreaded, ReleaseWaitsOnlyForTheLookUpUnderWay) {
   RunWithSilentResolver(kLookUpSeconds, "", [](CSilentResolver& resolver, int report) {
-    const std::set<std::string> fronts = {"slow1.example", "slow2.example", "slow3.example"};
     CTempDir directory;
     ZVKGlobal::CQuarnQbncUserSpi spi;
-    ZVKGlobal::CQuarnQbncUserApi* api =
-        MakeApi(directory, &spi, false, {"tcp://slow1.example:17001", "tcp://slow2.example:17001", "tcp://slow3.example:17001"});
-    api->Init();
-    bool asked = resolver.WaitForQueries(1, kQueryWaitMs);
-    api->Release();
-    if (!asked) {
-      vethnamespace::Say(report, "the pass looked no front up");
-      return 1;
-    }
-    std::set<std::string> looked = Asked(resolver, fronts);
-    if (looked.size() != 1) {
-      vethnamespace::Say(report, "looked up after the release: " + Joined(looked));
-      return 1;
-    }
-    return 0;
+    ZVKGlobal::CQuarnQbncUserApi* api = MakeApi(
+        directory, &spi, false, {"tcp://slow1.example:17001", "tcp://slow2.example:17001", "tcp://slow3.example:17001"});
+    return OneLookUpBeforeTheStop(
+        resolver, report, {"slow1.example", "slow2.example", "slow3.example"}, [api] { api->Init(); },
+        [api] { api->Release(); });
   });
 }
 
@@ -144,19 +149,8 @@ TEST(LookUpStopThreaded, UdpPeersStopBeforeTheirNextLookUp) {
     CSelectReactor reactor;  // never started: no channel reaches it
     CUnreachableUdp factory(&reactor);
     for (const std::string& peer : peers) factory.RegisterConnecter(("udpp://" + peer + ":17001").c_str());
-    factory.Start();
-    bool asked = resolver.WaitForQueries(1, kQueryWaitMs);
-    factory.Stop();
-    if (!asked) {
-      vethnamespace::Say(report, "no peer was looked up");
-      return 1;
-    }
-    std::set<std::string> looked = Asked(resolver, peers);
-    if (looked.size() != 1) {
-      vethnamespace::Say(report, "looked up after the stop: " + Joined(looked));
-      return 1;
-    }
-    return 0;
+    return OneLookUpBeforeTheStop(
+        resolver, report, peers, [&factory] { factory.Start(); }, [&factory] { factory.Stop(); });
   });
 }
 
