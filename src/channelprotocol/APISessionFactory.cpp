@@ -39,8 +39,6 @@ bool ConnectFailed(const struct pollfd& fd) {
   return getsockopt(fd.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
 }
 
-bool ValidPort(int port) { return port > 0 && port <= 65535; }
-
 int FailConnect(int fd, const char* text) {
   perror(text);
   close(fd);
@@ -172,7 +170,7 @@ int CAPIConnecterManager::Try_Connect(CServiceName* name) {
   int port = proxied ? name->GetProxyPort() : name->GetServerPort();
   // A port outside 1..65535 would be cut to another port by htons, and
   // the front's, sent to a proxy, to another port of its request.
-  if (!ValidPort(port) || (proxied && !ValidPort(name->GetServerPort()))) {
+  if (!IsValidPort(port) || (proxied && !IsValidPort(name->GetServerPort()))) {
     errno = EINVAL;
     return FailConnect(fd, "Invalid port");
   }
@@ -244,10 +242,7 @@ bool CAPIConnecterManager::Connect_Server(unsigned int& wanted, bool proxied) {
     int fd = Try_Connect(connecter);
     if (fd >= 0) pending.push_back(TPending{fd, connecter});
   }
-  if (pending.empty() || IsAborted()) {
-    for (const TPending& entry : pending) close(entry.fd);
-    return false;
-  }
+  if (pending.empty()) return false;
   std::sort(pending.begin(), pending.end(), BySocket);
 
   // poll, not select: a process may well hold descriptors of 1024 and

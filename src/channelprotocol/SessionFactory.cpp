@@ -262,7 +262,7 @@ int CConnecterManager::Try_Connect(CServiceName* name) {
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
   int port = proxied ? name->GetProxyPort() : name->GetServerPort();
   // A port outside 1..65535 would be cut to another port by htons.
-  if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 233, kSource);
+  if (!IsValidPort(port)) FatalDesignError("Invalid port", 233, kSource);
 
   struct sockaddr_in address;
   if (!ServerAddress(host, port, &address)) {

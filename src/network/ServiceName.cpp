@@ -93,7 +93,7 @@ void CServiceName::ParseProxy() {
     m_nProxyPort = ReadPort(address.substr(hostEnd + 1, portEnd == std::string::npos ? std::string::npos : portEnd - hostEnd - 1));
   }
   // A port outside 1..65535 would be cut to another port when connecting.
-  if (m_nProxyPort <= 0 || m_nProxyPort > 65535) {
+  if (!IsValidPort(m_nProxyPort)) {
     FatalRuntimeError("Invalid proxy", 114, "network/ServiceName");
   }
 }

@@ -7,6 +7,9 @@
 
 #include <string>
 
+// A port a connection can use: htons would cut any other to another port.
+inline bool IsValidPort(int port) { return port > 0 && port <= 65535; }
+
 class CServiceName {
  public:
   // Stops the process on an empty, malformed or badly proxied location.

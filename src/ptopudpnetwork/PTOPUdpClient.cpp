@@ -26,7 +26,7 @@ CPTOPUdpClient::~CPTOPUdpClient() {}
 CChannel* CPTOPUdpClient::Connect(CServiceName* name) {
   ClearErrorText();
   int port = name->GetServerPort();
-  if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 32, "ptopudpnetwork/PTOPUdpClient");
+  if (!IsValidPort(port)) FatalDesignError("Invalid port", 32, "ptopudpnetwork/PTOPUdpClient");
   m_nSocket = socket(AF_INET, SOCK_DGRAM, 0);
   if (m_nSocket < 0) {
     // Out of descriptors is passing: the connecter tries again.

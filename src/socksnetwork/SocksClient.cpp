@@ -29,7 +29,7 @@ CSocksClient::~CSocksClient() {}
 bool CSocksClient::Negotiate(CServiceName* name, int fd) {
   ClearErrorText();
   // The request carries 16 bits: another port would be asked for.
-  if (name->GetServerPort() <= 0 || name->GetServerPort() > 65535) {
+  if (!IsValidPort(name->GetServerPort())) {
     SetErrorText("Invalid port");
     return false;
   }
@@ -71,7 +71,7 @@ CChannel* CSocksClient::Connect(CServiceName* name) {
   bool proxied = name->GetProxyType()[0] != '\0';
   const char* host = proxied ? name->GetProxyHost() : name->GetServerHost();
   int port = proxied ? name->GetProxyPort() : name->GetServerPort();
-  if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 80, "socksnetwork/SocksClient");
+  if (!IsValidPort(port)) FatalDesignError("Invalid port", 80, "socksnetwork/SocksClient");
 
   struct sockaddr_in address;
   if (!ServerAddress(host, port, &address)) {

@@ -46,7 +46,7 @@ CChannel* CTcpClient::Connect(CServiceName* name) {
 
   // A port outside 1..65535 would be cut to another port by htons.
   int port = name->GetServerPort();
-  if (port <= 0 || port > 65535) FatalDesignError("Invalid port", 83, "tcpnetwork/TcpClient");
+  if (!IsValidPort(port)) FatalDesignError("Invalid port", 83, "tcpnetwork/TcpClient");
 
   struct sockaddr_in address;
   if (!ServerAddress(name->GetServerHost(), port, &address)) {

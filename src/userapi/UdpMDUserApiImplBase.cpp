@@ -37,7 +37,7 @@ bool CUdpMDUserApiImplBase::FormLocation(const char* frontLocation, char* buffer
   // was registered for TCP; here only its host and port are taken, so that
   // a proxy's user and password never reach the UDP location or a log.
   CServiceName front(frontLocation);
-  if (front.GetServerPort() <= 0 || front.GetServerPort() > 65535 || front.GetServerHost()[0] == '\0') {
+  if (!IsValidPort(front.GetServerPort()) || front.GetServerHost()[0] == '\0') {
     CLogger::GetInstance()->output(7, "UDP market data: front without host or port refused\n");
     return false;
   }
