@@ -121,9 +121,6 @@ const TFatalCase kFatalLocations[] = {
     {"socks4://h:1/u:p@q:x", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1/q:66616", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1/q:-1", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
-    {"socks5://h:1/q:1080l", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
-    {"socks5://h:1/q:10 80", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
-    {"socks4://h:1/q:+1080", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
 };
 
 TEST(ServiceNameDeathTest, RefusesMalformedLocations) {
@@ -133,6 +130,16 @@ TEST(ServiceNameDeathTest, RefusesMalformedLocations) {
     EXPECT_DEATH(Parse(c.location), c.message);
   }
   EXPECT_DEATH(Parse(nullptr), "empty location for service name in line 17");
+}
+
+// Each death case runs the whole test program again: these stand apart so
+// that neither test nears its time-out on a loaded machine.
+TEST(ServiceNameDeathTest, RefusesAProxyPortThatIsNotItsDigitsAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* location : {"socks5://h:1/q:1080l", "socks5://h:1/q:10 80", "socks4://h:1/q:+1080"}) {
+    SCOPED_TRACE(location);
+    EXPECT_DEATH(Parse(location), "RuntimeError:Invalid proxy in line 114 of file network/ServiceName");
+  }
 }
 
 }  // namespace
