@@ -76,9 +76,9 @@ int Refuse(const std::string& why) {
   return 2;
 }
 
-// The library ends the process on a location it cannot parse, and on one
-// of a scheme no transport takes only when it first connects: a location
-// from the command line is checked for its scheme before it goes there.
+// The library ends the process on a location it cannot parse or whose
+// scheme no transport takes: a location from the command line is checked
+// for its scheme first, so that a mistyped one is named with the usage.
 bool IsLocation(const std::string& location) {
   for (const char* scheme : {"tcp://", "ssl://", "socks4://", "socks4a://", "socks5://"}) {
     size_t length = strlen(scheme);

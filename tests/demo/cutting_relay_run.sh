@@ -10,6 +10,8 @@
 # it stops both programs and checks that the relay cut there, that the
 # second run had two sessions and that the front counted one order for
 # each run. The client must end with status 0 both times.
+#   relay_run_at_most_once FRONT RELAY DIR POINT LOST_LINE CLIENT [ARGS...]
+# does the same for a client that may stop instead (see below).
 
 # The location in a program's "NAME listening on LOCATION" line, waited for
 # up to 10 s; fails without it.
@@ -103,8 +105,12 @@ relay_stop() {
   relay_front=""
 }
 
-relay_run() {
-  local front_program=$1 relay_program=$2 dir=$3 point=$4 cut_line front_location location sessions orders status=0
+# Runs the client as relay_run says and sets relay_status, relay_sessions
+# and relay_orders to how it ended, its sessions through the relay and the
+# orders the front counted for both runs; fails only when a program
+# around it does.
+relay_run_client() {
+  local front_program=$1 relay_program=$2 dir=$3 point=$4 cut_line front_location location status=0
   shift 4
   cut_line=$(relay_cut_line "$point") || fail "no cut point $point"
   trap relay_stop EXIT
@@ -123,7 +129,8 @@ relay_run() {
   location=$(listening_location "$dir/relay.log" relay) || fail "the relay did not start"
 
   echo "run against the relay at $location, in front of $front_location, cut $point"
-  (cd "$dir" && "$@" "$location") >"$dir/client.log" 2>&1 || status=$?
+  relay_status=0
+  (cd "$dir" && "$@" "$location") >"$dir/client.log" 2>&1 || relay_status=$?
   cat "$dir/client.log"
 
   # The counts come when they end.
@@ -134,9 +141,34 @@ relay_run() {
   relay_front=""
   cat "$dir/relay.log" "$dir/front.log"
   grep -qxF "$cut_line" "$dir/relay.log" || fail "the relay did not cut the first session $point"
-  [ "$status" -eq 0 ] || fail "$1 ended with status $status across a session lost $point"
-  sessions=$(sed -n 's/^relay stops after \([0-9]*\) session(s)$/\1/p' "$dir/relay.log")
-  [ "$sessions" = 2 ] || fail "$1 had ${sessions:-no} session(s) through the relay, not 2"
-  orders=$(sed -n 's/^test front stops after \([0-9]*\) order(s)$/\1/p' "$dir/front.log")
-  [ "$orders" = 2 ] || fail "the test front counted ${orders:-no} order(s) for two runs"
+  relay_sessions=$(sed -n 's/^relay stops after \([0-9]*\) session(s)$/\1/p' "$dir/relay.log")
+  relay_orders=$(sed -n 's/^test front stops after \([0-9]*\) order(s)$/\1/p' "$dir/front.log")
+}
+
+relay_run() {
+  relay_run_client "$@"
+  [ "$relay_status" -eq 0 ] || fail "$5 ended with status $relay_status across a session lost $4"
+  [ "$relay_sessions" = 2 ] || fail "$5 had ${relay_sessions:-no} session(s) through the relay, not 2"
+  [ "$relay_orders" = 2 ] || fail "the test front counted ${relay_orders:-no} order(s) for two runs"
+}
+
+# relay_run_at_most_once FRONT RELAY DIR POINT LOST_LINE CLIENT [ARGS...]:
+# as relay_run, for a client that never sends its order again once it may
+# have reached the front. Through the relay it either completes (status 0,
+# its order counted) or says LOST_LINE and ends with status 1; either way
+# the front counts at most one order for it.
+relay_run_at_most_once() {
+  local lost_line=$5
+  set -- "${@:1:4}" "${@:6}"
+  relay_run_client "$@"
+  case ${relay_orders:-none} in
+    1 | 2) ;;
+    *) fail "the test front counted ${relay_orders:-no} order(s) for two runs, one of them at most once" ;;
+  esac
+  if [ "$relay_status" -eq 0 ]; then
+    [ "$relay_orders" = 2 ] || fail "$5 ended with status 0 but the front has no order of its run"
+  else
+    [ "$relay_status" -eq 1 ] || fail "$5 ended with status $relay_status across a session lost $4"
+    grep -qxF "$lost_line" "$3/client.log" || fail "$5 ended with status 1 without saying \"$lost_line\""
+  fi
 }

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # The library as an application meets it: installed into a scratch prefix,
 # a small consumer built through the CMake package and through pkg-config,
-# and the README's program built through pkg-config and run against the test
-# front, directly and through a relay that cuts its first session. Each step
-# is one test; the install is their shared fixture.
+# the README's short program and the complete example program built as the
+# documentation says and run against the test front, directly and through
+# a relay that cuts their first session. Each step is one test; the
+# install is their shared fixture.
 #   check_install.sh install BUILD_DIR WORK [CMAKE]
 #   check_install.sh manifest BUILD_DIR WORK
 #   check_install.sh find-package WORK CMAKE CXX CONSUMER_DIR
 #   check_install.sh pkg-config WORK CXX CONSUMER_SOURCE
 #   check_install.sh readme WORK CXX README FRONT_PROGRAM
 #   check_install.sh readme-lost-session WORK CXX README FRONT_PROGRAM RELAY_PROGRAM POINT
-#   check_install.sh readme-cmake WORK CMAKE CXX README FRONT_PROGRAM
-#   check_install.sh readme-steps WORK CMAKE CXX README FRONT_PROGRAM
-#   check_install.sh readme-cmake-steps WORK CMAKE CXX README FRONT_PROGRAM
+#   check_install.sh readme-steps WORK CMAKE CXX README CMAKE_DOC FRONT_PROGRAM
+#   check_install.sh readme-cmake-steps WORK CMAKE CXX README CMAKE_DOC FRONT_PROGRAM
+#   check_install.sh example WORK CXX SOURCE FRONT_PROGRAM
+#   check_install.sh example-lost-session WORK CXX SOURCE FRONT_PROGRAM RELAY_PROGRAM POINT
+#   check_install.sh example-cmake WORK CMAKE CXX SOURCE CMAKE_DOC FRONT_PROGRAM
 #   check_install.sh tls-trust WORK CXX SOURCE
 #   check_install.sh cleanup WORK
+# README and CMAKE_DOC are the pages whose marked blocks are the program,
+# the steps (README) and the CMake project (CMAKE_DOC).
 set -euo pipefail
 
 fail() {
@@ -59,7 +64,8 @@ check_links_to_prefix() {
   esac
 }
 
-# Writes the code block of LANGUAGE after the README's MARKER line to FILE.
+# Writes the code block of LANGUAGE after the MARKER line of the page
+# PAGE to FILE.
 readme_block() {
   local readme=$1 marker=$2 language=$3 file=$4
   awk -v marker="<!-- $marker -->" -v fence="\`\`\`$language" \
@@ -124,17 +130,45 @@ run_readme_steps() {
     { cat "$out/steps.log"; fail "the stop line did not say the front stops after 1 order(s)"; }
 }
 
-# Builds the code block after the README's marker line into OUT/app, with
-# the README's own build command and warnings as errors.
-build_readme_program() {
-  local out=$1 cxx=$2 readme=$3
-  readme_block "$readme" readme-program cpp "$out/app.cpp"
+# Builds OUT/app.cpp into OUT/app with the documentation's pkg-config
+# line and warnings as errors.
+build_program() {
+  local out=$1 cxx=$2
   use_pkg_config
   # shellcheck disable=SC2046
   (cd "$out" && "$cxx" -std=c++17 -Wall -Wextra -Woverloaded-virtual -Werror app.cpp $(pkg-config --cflags --libs quarnqbnc) \
     -Wl,-rpath,"$(pkg-config --variable=libdir quarnqbnc)" -o app)
   check_links_to_prefix "$out/app"
 }
+
+# Builds the README's program (the code block after its readme-program
+# marker) into OUT/app.
+build_readme_program() {
+  readme_block "$3" readme-program cpp "$1/app.cpp"
+  build_program "$1" "$2"
+}
+
+# Builds the program SOURCE into OUT/app.
+build_example_program() {
+  cp "$3" "$1/app.cpp"
+  build_program "$1" "$2"
+}
+
+# The CMake project of the page CMAKE_DOC around OUT/source/app.cpp, built
+# into OUT/build with warnings as errors.
+build_cmake_project() {
+  local out=$1 cmake_program=$2 cxx=$3 cmake_doc=$4
+  readme_block "$cmake_doc" readme-cmake cmake "$out/source/CMakeLists.txt"
+  "$cmake_program" -S "$out/source" -B "$out/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Woverloaded-virtual -Werror" >"$out/build.log" 2>&1 ||
+    { cat "$out/build.log"; fail "the CMake project of $cmake_doc did not configure"; }
+  "$cmake_program" --build "$out/build" >>"$out/build.log" 2>&1 ||
+    { cat "$out/build.log"; fail "the CMake project of $cmake_doc did not build"; }
+  check_links_to_prefix "$out/build/app"
+}
+
+# What the README's program says when it stops rather than order twice.
+readme_lost_line="session lost before the order's notice: not sent again"
 
 # shellcheck source=SCRIPTDIR/../demo/cutting_relay_run.sh
 . "$(dirname "$0")/../demo/cutting_relay_run.sh"
@@ -214,6 +248,8 @@ case $step in
     ;;
 
   readme)
+    # The README's program, twice against the test front: each run places
+    # its order and ends at its notice.
     cxx=$2
     readme=$3
     front_program=$4
@@ -221,28 +257,21 @@ case $step in
     rm -rf "$out"
     mkdir -p "$out/run"
     build_readme_program "$out" "$cxx" "$readme"
-
     trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
     start_test_front "$front_program" "$out/front.log"
-    location=$front_location
-
-    # Twice in the same directory: the second run resumes the private
-    # topic from the count the first one left in the flow path.
     for run in 1 2; do
-      echo "run $run against $location"
-      (cd "$out/run" && ../app "$location") || fail "run $run of the README's program failed"
-      for file in DialogRsp QueryRsp TradingDay Private; do
-        [ "$(stat -c %s "$out/run/$file.con")" = 6 ] || fail "$file.con is not six bytes after run $run"
-      done
-      count=$(od -An -tu1 -j2 -N4 "$out/run/Private.con" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
-      [ "$count" = "$run" ] || fail "Private.con counts $count after run $run"
+      echo "run $run against $front_location"
+      (cd "$out/run" && ../app "$front_location") >"$out/run$run.log" || { cat "$out/run$run.log"; fail "run $run of the README's program failed"; }
+      cat "$out/run$run.log"
+      grep -qx done "$out/run$run.log" || fail "run $run of the README's program did not end with done"
+      grep -q '^order 1: status 3 accepted$' "$out/run$run.log" || fail "run $run did not print its order's notice"
     done
     ;;
 
   readme-lost-session)
-    # The program's first session is lost at POINT (see cutting_relay.cpp),
-    # so the library reconnects it and it logs in again: it must still
-    # place its order once, and get its market data in the second session.
+    # The README's program through the relay: it completes, or says that
+    # its session was lost with its order and ends with status 1, and the
+    # front never has its order twice.
     cxx=$2
     readme=$3
     front_program=$4
@@ -252,45 +281,79 @@ case $step in
     rm -rf "$out"
     mkdir -p "$out/run"
     build_readme_program "$out" "$cxx" "$readme"
-
-    relay_run "$front_program" "$relay_program" "$out/run" "$point" ../app
-    grep -qx done "$out/run/client.log" || fail "the README's program did not end with done"
+    relay_run_at_most_once "$front_program" "$relay_program" "$out/run" "$point" "$readme_lost_line" ../app
     ;;
 
-  readme-cmake)
-    # The README's CMake project, as it stands, around the README's program.
-    cmake_program=$2
-    cxx=$3
-    readme=$4
-    front_program=$5
-    out=$work/readme-cmake
+  example)
+    # Twice in the same directory: the second run resumes the private
+    # topic from the count the first one left in the flow path.
+    cxx=$2
+    source=$3
+    front_program=$4
+    out=$work/example
     rm -rf "$out"
-    mkdir -p "$out/source" "$out/run"
-    readme_block "$readme" readme-program cpp "$out/source/app.cpp"
-    readme_block "$readme" readme-cmake cmake "$out/source/CMakeLists.txt"
-    "$cmake_program" -S "$out/source" -B "$out/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
-      -DCMAKE_CXX_FLAGS="-Wall -Wextra -Woverloaded-virtual -Werror" >"$out/build.log" 2>&1 ||
-      { cat "$out/build.log"; fail "the README's CMake project did not configure"; }
-    "$cmake_program" --build "$out/build" >>"$out/build.log" 2>&1 ||
-      { cat "$out/build.log"; fail "the README's CMake project did not build"; }
-    check_links_to_prefix "$out/build/app"
+    mkdir -p "$out/run"
+    build_example_program "$out" "$cxx" "$source"
     trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
     start_test_front "$front_program" "$out/front.log"
     location=$front_location
-    (cd "$out/run" && ../build/app "$location") || fail "the program of the README's CMake project failed"
+    for run in 1 2; do
+      echo "run $run against $location"
+      (cd "$out/run" && ../app "$location") || fail "run $run of $source failed"
+      for file in DialogRsp QueryRsp TradingDay Private; do
+        [ "$(stat -c %s "$out/run/$file.con")" = 6 ] || fail "$file.con is not six bytes after run $run"
+      done
+      count=$(od -An -tu1 -j2 -N4 "$out/run/Private.con" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+      [ "$count" = "$run" ] || fail "Private.con counts $count after run $run"
+    done
+    ;;
+
+  example-lost-session)
+    # The program's first session is lost at POINT (see cutting_relay.cpp),
+    # so the library reconnects it and it logs in again: it must still
+    # place its order once, and get its market data in the second session.
+    cxx=$2
+    source=$3
+    front_program=$4
+    relay_program=$5
+    point=$6
+    out=$work/example-lost-session-$point
+    rm -rf "$out"
+    mkdir -p "$out/run"
+    build_example_program "$out" "$cxx" "$source"
+    relay_run "$front_program" "$relay_program" "$out/run" "$point" ../app
+    grep -qx done "$out/run/client.log" || fail "$source did not end with done"
+    ;;
+
+  example-cmake)
+    # The documentation's CMake project, as it stands, around the program.
+    cmake_program=$2
+    cxx=$3
+    source=$4
+    cmake_doc=$5
+    front_program=$6
+    out=$work/example-cmake
+    rm -rf "$out"
+    mkdir -p "$out/source" "$out/run"
+    cp "$source" "$out/source/app.cpp"
+    build_cmake_project "$out" "$cmake_program" "$cxx" "$cmake_doc"
+    trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
+    start_test_front "$front_program" "$out/front.log"
+    (cd "$out/run" && ../build/app "$front_location") || fail "the program of the CMake project failed"
     ;;
 
   readme-steps | readme-cmake-steps)
-    # The README's steps as they stand: the program saved as app.cpp in
-    # ~/qbnc-app, built with the README's line, and run with its default
-    # front against the front the steps start, which the last line stops.
-    # Of their text only /opt/quarnqbnc changes, to the install's prefix.
-    # readme-cmake-steps builds it with the README's CMake project and its
-    # lines instead, where the steps build and run it.
+    # The README's steps as they stand: the README's program saved as
+    # app.cpp in ~/qbnc-app, built with the README's line, and run with its
+    # default front against the front the steps start, which the last line
+    # stops. Of their text only /opt/quarnqbnc changes, to the install's
+    # prefix. readme-cmake-steps builds it with the CMake project and its
+    # lines (of CMAKE_DOC) instead, where the steps build and run it.
     cmake_program=$2
     cxx=$3
     readme=$4
-    front_program=$5
+    cmake_doc=$5
+    front_program=$6
     out=$work/$step
     rm -rf "$out"
     app=$out/home/qbnc-app
@@ -302,8 +365,8 @@ case $step in
       sed "s|/opt/quarnqbnc|$prefix|g" "$out/steps.txt" >"$out/steps.sh"
     else
       program=$app/build/app
-      readme_block "$readme" readme-cmake cmake "$app/CMakeLists.txt"
-      readme_indented_block "$readme" readme-cmake "$out/cmake-steps.txt"
+      readme_block "$cmake_doc" readme-cmake cmake "$app/CMakeLists.txt"
+      readme_indented_block "$cmake_doc" readme-cmake "$out/cmake-steps.txt"
       # The compile line and its continuations out, the CMake lines where
       # the program ran.
       awk -v cmake_steps="$out/cmake-steps.txt" '
