@@ -1,6 +1,7 @@
 #include "network/NetworkFactory.h"
 
 #include "network/ClientBase.h"
+#include "network/ServiceName.h"
 #include "utility/Error.h"
 
 CNetworkFactory g_NetworkFactory;
@@ -26,6 +27,22 @@ void CNetworkFactory::RegisterFactory(int position) {
   }
   m_pNext = *link == nullptr ? &g_NetworkFactory : *link;
   *link = this;
+}
+
+bool CNetworkFactory::IsOwnChannel(const char*) const { return false; }
+
+bool CNetworkFactory::TakesChannel(const char* channelName) const {
+  for (const CNetworkFactory* link = this; link != nullptr; link = link->m_pNext) {
+    if (link->IsOwnChannel(channelName)) return true;
+  }
+  return false;
+}
+
+void CNetworkFactory::RefuseUnknownChannel(CServiceName* name) const {
+  // The very line the connect would print.
+  if (!TakesChannel(name->GetChannelName())) {
+    FatalRuntimeError("Unknown channel in CServiceName", 80, "network/NetworkFactory");
+  }
 }
 
 CServerBase* CNetworkFactory::CreateServer(CServiceName* name) {

@@ -38,6 +38,14 @@ class CNetworkFactory {
   virtual CClientBase* CreateClient(CServiceName* name);
   virtual CClientBase* CreateClient(CServiceName* name, CServiceName* name2);
 
+  // True when a link from this one on makes connectors for the channel
+  // name, that is exactly when CreateClient would not stop the process.
+  bool TakesChannel(const char* channelName) const;
+  // Stops the process, as a connect to it would, when no link takes the
+  // location's channel name; a registration calls it so that a mistyped
+  // scheme stops at once rather than at the first connect.
+  void RefuseUnknownChannel(CServiceName* name) const;
+
   // The head of the chain.
   static CNetworkFactory* GetInstance();
   CNetworkFactory* GetNext() const { return m_pNext; }
@@ -45,6 +53,10 @@ class CNetworkFactory {
  protected:
   // Links this factory in before every factory of a later position.
   void RegisterFactory(int position);
+  // Whether this link's transport owns the channel name; CreateClient of
+  // every link asks this and nothing else, so TakesChannel cannot disagree
+  // with it. The end of the chain owns none.
+  virtual bool IsOwnChannel(const char* channelName) const;
 
   CNetworkFactory* m_pNext;
   int m_nPosition;

@@ -14,12 +14,16 @@ CPTOPUdpNetworkFactory::CPTOPUdpNetworkFactory() { RegisterFactory(PTOPUDP_FACTO
 
 CPTOPUdpNetworkFactory::~CPTOPUdpNetworkFactory() {}
 
+bool CPTOPUdpNetworkFactory::IsOwnChannel(const char* channelName) const {
+  return strcmp(channelName, PTOPUDP_NETWORK_NAME) == 0;
+}
+
 CClientBase* CPTOPUdpNetworkFactory::CreateClient(CServiceName* name) {
-  if (strcmp(name->GetChannelName(), PTOPUDP_NETWORK_NAME) == 0) return new CPTOPUdpClient();
+  if (IsOwnChannel(name->GetChannelName())) return new CPTOPUdpClient();
   return CNetworkFactory::CreateClient(name);
 }
 
 CServerBase* CPTOPUdpNetworkFactory::CreateServer(CServiceName* name) {
-  if (strcmp(name->GetChannelName(), PTOPUDP_NETWORK_NAME) == 0) return new CPTOPUdpServer(name);
+  if (IsOwnChannel(name->GetChannelName())) return new CPTOPUdpServer(name);
   return CNetworkFactory::CreateServer(name);
 }

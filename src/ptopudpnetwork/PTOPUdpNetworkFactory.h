@@ -16,6 +16,9 @@ class CPTOPUdpNetworkFactory : public CNetworkFactory {
   CServerBase* CreateServer(CServiceName* name) override;
 
   static CPTOPUdpNetworkFactory m_instance;
+
+ protected:
+  bool IsOwnChannel(const char* channelName) const override;
 };
 
 #endif

@@ -18,6 +18,9 @@ class CSocksNetworkFactory : public CNetworkFactory {
   CServerBase* CreateServer(CServiceName* name) override;
 
   static CSocksNetworkFactory m_instance;
+
+ protected:
+  bool IsOwnChannel(const char* channelName) const override;
 };
 
 #endif

@@ -85,8 +85,12 @@ void CSslNetworkFactory::SSL_Lock_Callback(int mode, int n, const char*, int) {
   }
 }
 
+bool CSslNetworkFactory::IsOwnChannel(const char* channelName) const {
+  return strcmp(channelName, SSL_NETWORK_NAME) == 0;
+}
+
 CClientBase* CSslNetworkFactory::CreateClient(CServiceName* name) {
-  if (strcmp(name->GetChannelName(), SSL_NETWORK_NAME) == 0) {
+  if (IsOwnChannel(name->GetChannelName())) {
     SSL_CTX* context = AcquireContext();
     CClientBase* client = new CSslClient(context);
     SSL_CTX_free(context);

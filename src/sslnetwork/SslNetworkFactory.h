@@ -37,6 +37,9 @@ class CSslNetworkFactory : public CNetworkFactory {
   static CSslNetworkFactory m_instance;
   static CMutex* m_pLock;
 
+ protected:
+  bool IsOwnChannel(const char* channelName) const override;
+
  private:
   static SSL_CTX* NewContext(const char* trustFile);
 

@@ -14,12 +14,16 @@ CTcpNetworkFactory::CTcpNetworkFactory() { RegisterFactory(TCP_FACTORY_POSITION)
 
 CTcpNetworkFactory::~CTcpNetworkFactory() {}
 
+bool CTcpNetworkFactory::IsOwnChannel(const char* channelName) const {
+  return strcmp(channelName, TCP_NETWORK_NAME) == 0;
+}
+
 CClientBase* CTcpNetworkFactory::CreateClient(CServiceName* name) {
-  if (strcmp(name->GetChannelName(), TCP_NETWORK_NAME) == 0) return new CTcpClient();
+  if (IsOwnChannel(name->GetChannelName())) return new CTcpClient();
   return CNetworkFactory::CreateClient(name);
 }
 
 CServerBase* CTcpNetworkFactory::CreateServer(CServiceName* name) {
-  if (strcmp(name->GetChannelName(), TCP_NETWORK_NAME) == 0) return new CTcpServer(name);
+  if (IsOwnChannel(name->GetChannelName())) return new CTcpServer(name);
   return CNetworkFactory::CreateServer(name);
 }

@@ -16,6 +16,9 @@ class CTcpNetworkFactory : public CNetworkFactory {
   CServerBase* CreateServer(CServiceName* name) override;
 
   static CTcpNetworkFactory m_instance;
+
+ protected:
+  bool IsOwnChannel(const char* channelName) const override;
 };
 
 #endif

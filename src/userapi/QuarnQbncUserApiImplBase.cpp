@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "datastruct/Date.h"
+#include "network/NetworkFactory.h"
+#include "network/ServiceName.h"
 #include "qbndata/QbnCodec.h"
 #include "qbndata/QbnData.h"
 #include "userapi/MulticastMDUserApiImplBase.h"
@@ -21,6 +23,14 @@ const unsigned short kQuerySeries = 4;
 const unsigned int TID_RSP_USER_LOGIN = 0x3001;
 const unsigned int TID_MULTICAST_GROUP_INFO = 0x3012;
 const unsigned int TID_RTN_DEPTH_MARKET_DATA = 0xF101;
+
+// A scheme that no transport takes would stop the process only at its
+// first connect, which may come hours later: it stops it at registration,
+// with the same line. A malformed location still stops in the parse.
+void RefuseUnknownChannel(const char* location) {
+  CServiceName name(location);
+  CNetworkFactory::GetInstance()->RefuseUnknownChannel(&name);
+}
 }  // namespace
 
 CQuarnQbncUserApiImplBase::CQuarnQbncUserApiImplBase(const char* flowPath, CSelectReactor* reactor, bool useUdp,
@@ -229,6 +239,7 @@ const char* CQuarnQbncUserApiImplBase::GetTradingDay() { return m_szTradingDay; 
 
 void CQuarnQbncUserApiImplBase::RegisterFront(char* location) {
   if (location == nullptr) return;
+  RefuseUnknownChannel(location);
   RegisterConnecter(location);
   if (!m_bUseUdp) return;
   if (m_bUseMulticast) {
@@ -257,6 +268,7 @@ void CQuarnQbncUserApiImplBase::RegisterFront(char* location) {
 
 void CQuarnQbncUserApiImplBase::RegisterNameServer(char* location) {
   if (location == nullptr) return;
+  RefuseUnknownChannel(location);
   CNsSessionFactory::RegisterNameServer(location);
 }
 

@@ -78,6 +78,31 @@ TEST(NetworkFactoryDeathTest, LaterTransportsSlotInBehindTcpInAnyLoadOrder) {
   EXPECT_EXIT(RegisterOutOfOrder(), testing::ExitedWithCode(0), "");
 }
 
+// The chain's answer to "is this scheme taken" is the one its connectors
+// give: a taken scheme gets a connector, any other stops the process (the
+// death test below). Case counts, and "udp" is not the UDP transport's.
+TEST(NetworkFactoryTest, TheChainTakesExactlyTheSchemesItMakesConnectorsFor) {
+  const struct {
+    const char* location;
+    bool taken;
+  } cases[] = {
+      {"tcp://h:1", true},        {"ssl://h:1", true},  {"socks4://h:1/q:2", true}, {"socks4a://h:1/q:2", true},
+      {"socks5://h:1/q:2", true}, {"udpp://h:1", true}, {"Tcp://h:1", false},       {"TCP://h:1", false},
+      {"udp://h:1", false},       {"foo://h:1", false}, {"sock://h:1", false},      {"tcps://h:1", false},
+      {"tc://h:1", false},        {"://h:1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    CServiceName name(c.location);
+    EXPECT_EQ(CNetworkFactory::GetInstance()->TakesChannel(name.GetChannelName()), c.taken);
+    if (c.taken) {
+      CClientBase* client = CNetworkFactory::GetInstance()->CreateClient(&name);
+      EXPECT_NE(client, nullptr);
+      delete client;
+    }
+  }
+}
+
 void CreateClient(const char* location) {
   fflush(stdout);
   dup2(STDERR_FILENO, STDOUT_FILENO);

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "QuarnQbncTraderApi.h"
 #include "datastruct/Date.h"
 #include "qbndata/QbnData.h"
 #include "support/ApiFixture.h"
@@ -15,6 +17,7 @@
 #include "support/DroppingFront.h"
 #include "support/JoinRelease.h"
 #include "support/ReconnectAtOnce.h"
+#include "support/TempDir.h"
 #include "userapi/QuarnQbncUserApiImpl.h"
 
 using namespace ZVKGlobal;
@@ -646,6 +649,102 @@ TEST(ApiEngineFrontOrderThreaded, TheApplicationsRandSequenceIsItsOwn) {
   ASSERT_TRUE(f.spi.WaitFor("OnFrontDisconnected " + std::to_string(0x1001), 3));
   f.Release();
   EXPECT_TRUE(appRand.GoesOn());
+}
+
+// The four registrations of a location: fronts and name servers, of the
+// user API and of the trader API, which forwards to it.
+enum TRegistration { kUserFront, kUserNameServer, kTraderFront, kTraderNameServer };
+const char* const kRegistrationNames[] = {"user RegisterFront", "user RegisterNameServer", "trader RegisterFront",
+                                          "trader RegisterNameServer"};
+
+// Registers the location on a new object, never started, and releases it.
+// The object's directory is gone before the registration: a process that
+// stops in it leaves none behind, and the counting files stay open.
+void Register(TRegistration registration, std::string location) {
+  char* text = &location[0];
+  if (registration == kUserFront || registration == kUserNameServer) {
+    CQuarnQbncUserApi* api;
+    {
+      CTempDir directory;
+      api = CQuarnQbncUserApi::CreateQbncUserApi(directory.Prefix().c_str(), false, false);
+    }
+    if (registration == kUserFront) api->RegisterFront(text);
+    if (registration == kUserNameServer) api->RegisterNameServer(text);
+    api->Release();
+  } else {
+    CQuarnQbncTraderApi* api;
+    {
+      CTempDir directory;
+      api = CQuarnQbncTraderApi::CreateQbncTraderApi(directory.Prefix().c_str());
+    }
+    if (registration == kTraderFront) api->RegisterFront(text);
+    if (registration == kTraderNameServer) api->RegisterNameServer(text);
+    api->Release();
+  }
+}
+
+// A scheme that no transport takes, case included, stops the process in
+// the registration, with the line its first connect would have printed
+// hours later. Each case runs the test program again: the table stays
+// short and apart from the one below.
+TEST(ApiEngineDeathTest, AnUnknownSchemeStopsTheProcessAtRegistration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* const unknown = "RuntimeError:Unknown channel in CServiceName in line 80 of file network/NetworkFactory";
+  const struct {
+    TRegistration registration;
+    const char* location;
+    const char* message;
+  } cases[] = {
+      {kUserFront, "Tcp://127.0.0.1:17001", unknown},
+      {kUserFront, "TCP://127.0.0.1:17001", unknown},
+      {kUserFront, "foo://127.0.0.1:17001", unknown},
+      {kUserFront, "udp://127.0.0.1:17001", unknown},
+      {kUserNameServer, "Tcp://127.0.0.1:17001", unknown},
+      {kUserNameServer, "TCP://127.0.0.1:17001", unknown},
+      {kUserNameServer, "foo://127.0.0.1:17001", unknown},
+      {kUserNameServer, "udp://127.0.0.1:17001", unknown},
+      {kTraderFront, "TCP://127.0.0.1:17001", unknown},
+      {kTraderNameServer, "udp://127.0.0.1:17001", unknown},
+      // A location that does not parse stops in the parse, as before.
+      {kUserFront, "foo:17001", "RuntimeError:Invalid location in line 44 of file network/ServiceName"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(kRegistrationNames[c.registration]) + " " + c.location);
+    EXPECT_EXIT(
+        {
+          fflush(stdout);
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          Register(c.registration, c.location);
+        },
+        testing::KilledBySignal(SIGABRT), c.message);
+  }
+}
+
+// Every scheme a transport takes is registered without a word, in one
+// child so that a wrong refusal shows its line.
+TEST(ApiEngineDeathTest, EveryTransportsSchemeIsTakenAtRegistration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* const taken[] = {
+      "tcp://127.0.0.1:17001",
+      "ssl://127.0.0.1:17001",
+      "socks4://127.0.0.1:17001/127.0.0.1:1080",
+      "socks4a://front.example:17001/bob@127.0.0.1:1080",
+      "socks5://127.0.0.1:17001/u:p@127.0.0.1:1080",
+      // The UDP transport's: a front of it never connects, but it was
+      // never refused.
+      "udpp://127.0.0.1:17001",
+  };
+  EXPECT_EXIT(
+      {
+        fflush(stdout);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        for (TRegistration registration : {kUserFront, kUserNameServer, kTraderFront, kTraderNameServer}) {
+          for (const char* location : taken) Register(registration, location);
+        }
+        fprintf(stderr, "all taken\n");
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "all taken");
 }
 
 TEST(ApiEngine, VersionNeedsNoObject) { EXPECT_STREQ(CQuarnQbncUserApi::GetApiVersion(), "20160812.13:00:00"); }
