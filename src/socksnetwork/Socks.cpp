@@ -19,7 +19,9 @@ namespace {
 
 const int kInfoSize = 500;
 const size_t kSocks4RequestSize = 262;
-const size_t kMaxSocks4User = 253;
+// What the request holds behind its 8-byte head and before the user id's
+// terminating zero.
+const size_t kMaxSocks4User = kSocks4RequestSize - 9;
 const size_t kMaxSocks5Text = 255;
 
 thread_local char t_socksinfo[kInfoSize];
@@ -184,6 +186,14 @@ int blockread_all(int sock, char* buffer, int size, int* got, long timeout) {
 
 int socks4_connect(int sock, const char* user, const char* host, int port, bool socks4a) {
   StartNegotiation();
+  size_t userLength = strlen(user);
+  // A cut user id would ask the proxy for another user: refused before a
+  // look-up or a byte to the proxy, as SOCKS 5 refuses its long texts.
+  if (userLength > kMaxSocks4User) {
+    snprintf(t_socksinfo, sizeof(t_socksinfo), "%s user id is longer than %zu bytes.", socks4a ? "SOCKS4a" : "SOCKS4",
+             kMaxSocks4User);
+    return SOCKS_FAILED;
+  }
   unsigned char request[kSocks4RequestSize];
   request[0] = 4;
   request[1] = 1;
@@ -200,8 +210,6 @@ int socks4_connect(int sock, const char* user, const char* host, int port, bool 
     if (found != SOCKS_GRANTED) return found;
     memcpy(request + 4, &address, 4);
   }
-  size_t userLength = strlen(user);
-  if (userLength > kMaxSocks4User) userLength = kMaxSocks4User;
   memcpy(request + 8, user, userLength);
   request[8 + userLength] = 0;
   size_t length = 9 + userLength;

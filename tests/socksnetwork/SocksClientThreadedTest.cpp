@@ -8,12 +8,15 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "channelprotocol/APISessionFactory.h"
 #include "network/Channel.h"
 #include "network/ClientBase.h"
 #include "network/ConnectWait.h"
@@ -92,9 +95,20 @@ TEST_F(SocksNegotiationThreaded, Socks4AndSocks4aRequestsAndReplies) {
        "Can't complete SOCKS4 connection to 10.0.0.1:8080. (99), Unknown.", request4},
       {"wrong version byte", 4, "alice", "", "127.0.0.1", {Step(request4.size(), B({4, 90, 0, 0, 0, 0, 0, 0}))}, 2,
        "", request4},
-      {"user cut to 253 bytes", 4, std::string(300, 'u'), "", "127.0.0.1",
+      {"user of 253 bytes goes whole", 4, std::string(253, 'u'), "", "127.0.0.1",
        {Step(9 + 253, kGranted4)}, 0, "SOCKS4 request granted.\n",
        B({4, 1, 0x1F, 0x90, 127, 0, 0, 1}) + std::string(253, 'u') + B({0})},
+      // A cut user id would name another user: nothing goes to the proxy,
+      // and nothing is looked up.
+      {"user over 253 bytes", 4, std::string(254, 'u'), "", "127.0.0.256", {}, 2,
+       "SOCKS4 user id is longer than 253 bytes.", ""},
+      {"user of 300 bytes", 4, std::string(300, 'u'), "", "127.0.0.1", {}, 2,
+       "SOCKS4 user id is longer than 253 bytes.", ""},
+      {"4a user of 253 bytes goes whole, the host second", 41, std::string(253, 'u'), "", "front.test",
+       {Step(9 + 253, ""), Step(11, kGranted4)}, 0, "SOCKS4a request granted.\n",
+       B({4, 1, 0x1F, 0x90, 0, 0, 0, 1}) + std::string(253, 'u') + B({0}) + "front.test" + B({0})},
+      {"4a user over 253 bytes", 41, std::string(254, 'u'), "", "front.test", {}, 2,
+       "SOCKS4a user id is longer than 253 bytes.", ""},
       {"no host to resolve", 4, "alice", "", "", {}, 1, "Can not find host by name: empty host name", ""},
       {"a mistyped address is not sent", 4, "alice", "", "127.0.0.256", {}, 1,
        "Can not find host by name: Unknown host", ""},
@@ -183,6 +197,27 @@ TEST_F(SocksNegotiationThreaded, AStopEndsTheWaitForTheProxy) {
   close(fd);
 }
 
+// Once the connects are stopped no request goes out, whether the step would
+// first look the front up (SOCKS 4: its address would never have been set)
+// or not. The look-up of these hosts needs no name server.
+TEST_F(SocksNegotiationThreaded, AStoppedStepSendsNothing) {
+  int stop = eventfd(0, EFD_CLOEXEC);
+  ASSERT_GE(stop, 0);
+  uint64_t one = 1;
+  ASSERT_EQ(write(stop, &one, sizeof(one)), 8);
+  const TCase cases[] = {
+      {"SOCKS 4", 4, "alice", "", "127.0.0.1", {}, 2, "", ""},
+      {"SOCKS 4a", 41, "alice", "", "front.test", {}, 2, "", ""},
+      {"SOCKS 5", 5, "u", "pw", "front.test", {}, 2, "", ""},
+  };
+  for (const TCase& c : cases) {
+    CConnectAbortScope scope(stop);
+    Run(c);
+    EXPECT_EQ(GetProxyErrorCode(), ECANCELED) << c.what;
+  }
+  close(stop);
+}
+
 // Through the transport chain: the reply is read to its last byte and not
 // one further, so the front's first bytes stay in the channel.
 TEST_F(SocksNegotiationThreaded, TheFrontStreamStartsRightBehindEachKindOfReply) {
@@ -235,11 +270,35 @@ TEST_F(SocksNegotiationThreaded, AFailedNegotiationExplainsItselfWithoutTheCrede
   close(fd);
 }
 
+// Through the front's connecter: a user id the SOCKS 4 request cannot hold
+// whole fails the connect with its reason, and the proxy gets no request
+// for a cut user.
+TEST_F(SocksNegotiationThreaded, AUserIdTooLongForTheSocks4RequestIsNotSent) {
+  SetSocksWaitTime(200);
+  for (const char* scheme : {"socks4", "socks4a"}) {
+    SCOPED_TRACE(scheme);
+    CScriptedSocksProxy proxy({Step(1, "")});
+    std::string location = std::string(scheme) + "://10.0.0.7:8080/" + std::string(300, 'u') + "@127.0.0.1:" +
+                           std::to_string(proxy.GetPort());
+    CAPISessionConnecter connecter(location.c_str());
+    int fd = proxy.ConnectClient();
+    ASSERT_GE(fd, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(connecter.ConnectChannel(fd), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Connect to 10.0.0.7:8080 Error\n");
+    EXPECT_EQ(std::string(GetProxyInfo()),
+              std::string(strcmp(scheme, "socks4") == 0 ? "SOCKS4" : "SOCKS4a") + " user id is longer than 253 bytes.");
+    close(fd);
+    proxy.WaitForClosed();
+    EXPECT_EQ(proxy.Received(), "");
+  }
+}
+
 // The request has 16 bits for the front's port: one beyond them, or none,
 // is refused before a byte goes to the proxy, never cut to another port.
 TEST_F(SocksNegotiationThreaded, AFrontPortThatDoesNotFitTheRequestIsNotSent) {
   SetSocksWaitTime(200);
-  for (const char* port : {"70000", "0", "8080x"}) {
+  for (const char* port : {"70000", "65536", "0", "8080x"}) {
     SCOPED_TRACE(port);
     CScriptedSocksProxy proxy({Step(1, "")});
     std::string location =
@@ -254,6 +313,21 @@ TEST_F(SocksNegotiationThreaded, AFrontPortThatDoesNotFitTheRequestIsNotSent) {
     proxy.WaitForClosed();
     EXPECT_EQ(proxy.Received(), "");
   }
+  // The highest port fits them and is asked for whole.
+  CScriptedSocksProxy proxy({Step(9, kGranted4)});
+  std::string location = "socks4://127.0.0.1:65535/127.0.0.1:" + std::to_string(proxy.GetPort());
+  CServiceName name(location.c_str());
+  int fd = proxy.ConnectClient();
+  ASSERT_GE(fd, 0);
+  std::unique_ptr<CChannel> channel(CNetworkFactory::GetInstance()->CreateChannel(&name, fd));
+  EXPECT_NE(channel, nullptr);
+  if (channel != nullptr) {
+    channel->Disconnect();
+  } else {
+    close(fd);
+  }
+  proxy.WaitForClosed();
+  EXPECT_EQ(proxy.Received(), B({4, 1, 0xFF, 0xFF, 127, 0, 0, 1, 0}));
 }
 
 }  // namespace
