@@ -60,6 +60,8 @@ TEST_F(APISessionFactory, TryConnectReachesTheFrontOrItsProxy) {
       {"socks5://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/user:pw@127.0.0.1:" +
            std::to_string(proxy.GetPort()),
        &proxy},
+      // The highest port is a front's port like any other.
+      {"socks4://127.0.0.1:65535/127.0.0.1:" + std::to_string(proxy.GetPort()), &proxy},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.location);
@@ -94,6 +96,9 @@ TEST_F(APISessionFactory, TryConnectRefusesAnInvalidPort) {
       "tcp://[::1]:" + port,
       "socks5://127.0.0.1:" + port + "x/127.0.0.1:" + port,
       "socks4://127.0.0.1:70000/127.0.0.1:" + port,
+      // htons would make these ports 0.
+      "tcp://127.0.0.1:65536",
+      "socks5://127.0.0.1:65536/127.0.0.1:" + port,
   };
   for (const std::string& location : locations) {
     SCOPED_TRACE(location);

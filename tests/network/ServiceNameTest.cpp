@@ -70,7 +70,10 @@ TEST(ServiceNameTest, APortIsItsDigitsOrInvalid) {
       {"17001", 17001},  {" 17001", 17001}, {"17001 ", 17001}, {"\t17001\n", 17001}, {"017001", 17001},
       {"1700l", 0},      {"17001x", 0},     {"17 001", 0},     {"+17001", 0},         {"-1", 0},
       {"0x10", 0},       {"", 0},           {"  ", 0},         {"1e3", 0},            {"17001\x01", 0},
+      {"65535", 65535},  {"65536", 65536},
       {"99999999999999999999", 2147483647},
+      // 2^32 + 17001 and 2^64 + 17001: a value that wrapped would be 17001.
+      {"4294984297", 2147483647}, {"18446744073709568617", 2147483647},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("[") + c.port + "]");
@@ -120,6 +123,7 @@ const TFatalCase kFatalLocations[] = {
     {"socks5://h:1", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks4://h:1/u:p@q:x", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1/q:66616", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
+    {"socks5://h:1/q:65536", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
     {"socks5://h:1/q:-1", "RuntimeError:Invalid proxy in line 114 of file network/ServiceName"},
 };
 

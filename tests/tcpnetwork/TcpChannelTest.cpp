@@ -217,6 +217,7 @@ TEST(TcpClientDeathTest, RefusesPortsThatNameNoPort) {
   EXPECT_DEATH(Connect("tcp"), message);
   EXPECT_DEATH(Connect("tcp://unresolvable.invalid:0"), message);
   EXPECT_DEATH(Connect("tcp://127.0.0.1:70001"), message);
+  EXPECT_DEATH(Connect("tcp://127.0.0.1:65536"), message);
   EXPECT_DEATH(Connect("tcp://127.0.0.1:-1"), message);
 }
 

@@ -571,6 +571,11 @@ TEST(UdpMDReceiverTest, UdpLocationTakesOnlyTheFrontsHostAndPort) {
       {"socks5://10.0.0.7:41205/user:secret@127.0.0.1:1080", "udpp://10.0.0.7:41205"},
       {"tcp://127.0.0.1", nullptr},
       {"tcp://127.0.0.1:0", nullptr},
+      {"tcp://127.0.0.1:65535", "udpp://127.0.0.1:65535"},
+      // No UDP port: htons would make these others.
+      {"tcp://127.0.0.1:65536", nullptr},
+      {"tcp://127.0.0.1:70000", nullptr},
+      {"ssl://front.example:99999999999", nullptr},
   };
   for (const auto& c : cases) {
     char udp[UDP_MD_LOCATION_SIZE];
