@@ -1,5 +1,5 @@
-// The demo front through a real API object where the README leans on it
-// behaving like a front server: a flow path kept from one trading day to
+// The demo front through a real API object where the documentation leans
+// on it behaving like a front server: a flow path kept from one trading day to
 // the next, or from one run of the front to the next, resumes the private
 // topic without a gap; requests before a login, after a failed one, after a
 // logout and on a new connection are refused as not logged in; a logout is
@@ -367,9 +367,9 @@ TEST(DemoFrontThreaded, RequestsAreRefusedUntilALoginSucceeds) {
   }
 }
 
-// The README's ending: the main thread calls Init and then Join; the
-// callbacks authenticate, log in and log out, and OnRspUserLogout releases
-// the object. Join returns 1, and the logout's answer names the broker and
+// A program ended through Join, as the documentation shows it: the main
+// thread calls Init and then Join; the callbacks authenticate, log in and
+// log out, and OnRspUserLogout releases the object. Join returns 1, and the logout's answer names the broker and
 // user logged out.
 TEST(DemoFrontThreaded, JoinReturnsOnceOnRspUserLogoutReleases) {
   CTempDir dir;
