@@ -268,22 +268,6 @@ case $step in
     done
     ;;
 
-  readme-lost-session)
-    # The README's program through the relay: it completes, or says that
-    # its session was lost with its order and ends with status 1, and the
-    # front never has its order twice.
-    cxx=$2
-    readme=$3
-    front_program=$4
-    relay_program=$5
-    point=$6
-    out=$work/readme-lost-session-$point
-    rm -rf "$out"
-    mkdir -p "$out/run"
-    build_readme_program "$out" "$cxx" "$readme"
-    relay_run_at_most_once "$front_program" "$relay_program" "$out/run" "$point" "$readme_lost_line" ../app
-    ;;
-
   example)
     # Twice in the same directory: the second run resumes the private
     # topic from the count the first one left in the flow path.
@@ -308,21 +292,29 @@ case $step in
     done
     ;;
 
-  example-lost-session)
+  readme-lost-session | example-lost-session)
     # The program's first session is lost at POINT (see cutting_relay.cpp),
-    # so the library reconnects it and it logs in again: it must still
-    # place its order once, and get its market data in the second session.
+    # so the library reconnects it. The complete program logs in again and
+    # must still place its order once, and get its market data in the
+    # second session; the README's either completes or says that its
+    # session was lost with its order and ends with status 1, and the front
+    # never has its order twice.
     cxx=$2
     source=$3
     front_program=$4
     relay_program=$5
     point=$6
-    out=$work/example-lost-session-$point
+    out=$work/$step-$point
     rm -rf "$out"
     mkdir -p "$out/run"
-    build_example_program "$out" "$cxx" "$source"
-    relay_run "$front_program" "$relay_program" "$out/run" "$point" ../app
-    grep -qx done "$out/run/client.log" || fail "$source did not end with done"
+    if [ "$step" = readme-lost-session ]; then
+      build_readme_program "$out" "$cxx" "$source"
+      relay_run_at_most_once "$front_program" "$relay_program" "$out/run" "$point" "$readme_lost_line" ../app
+    else
+      build_example_program "$out" "$cxx" "$source"
+      relay_run "$front_program" "$relay_program" "$out/run" "$point" ../app
+      grep -qx done "$out/run/client.log" || fail "$source did not end with done"
+    fi
     ;;
 
   example-cmake)
