@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,12 +95,33 @@ class CTestListener {
   int m_nFiller;
 };
 
-// The sockets of this network namespace in SYN-SENT towards
-// 127.0.0.1:port (connects still in flight, as the kernel lists them):
-// for each, the milliseconds until it sends its SYN again.
+// The inodes of the sockets this process holds open.
+std::set<std::string> OwnSockets() {
+  std::set<std::string> inodes;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return inodes;
+  while (struct dirent* entry = readdir(fds)) {
+    char target[64];
+    std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    unsigned long inode;
+    if (sscanf(target, "socket:[%lu]", &inode) == 1) inodes.insert(std::to_string(inode));
+  }
+  closedir(fds);
+  return inodes;
+}
+
+// This process's sockets in SYN-SENT towards 127.0.0.1:port (connects
+// still in flight, as the kernel lists them): for each, the milliseconds
+// until it sends its SYN again. Other processes of the namespace are left
+// out: one still retrying a port that a listener of ours has since taken
+// would count as ours.
 std::vector<int> SynSentTo(int port) {
   char remote[32];
   snprintf(remote, sizeof(remote), "0100007F:%04X", port);
+  std::set<std::string> own = OwnSockets();
   std::ifstream table("/proc/net/tcp");
   std::string line;
   std::getline(table, line);  // the heading
@@ -106,8 +129,9 @@ std::vector<int> SynSentTo(int port) {
   long ticks = sysconf(_SC_CLK_TCK);
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local, peer, state, queues, timer;
-    if (fields >> slot >> local >> peer >> state >> queues >> timer && peer == remote && state == "02") {
+    std::string slot, local, peer, state, queues, timer, retransmits, uid, timeout, inode;
+    if (fields >> slot >> local >> peer >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode &&
+        peer == remote && state == "02" && own.count(inode) != 0) {
       // The timer is "kind:clock ticks left".
       size_t colon = timer.find(':');
       long left = colon == std::string::npos ? 0 : strtol(timer.c_str() + colon + 1, nullptr, 16);
