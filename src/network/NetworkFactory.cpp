@@ -6,6 +6,12 @@
 
 CNetworkFactory g_NetworkFactory;
 
+namespace {
+// The line of a client's connect to a scheme no transport takes; a
+// registration that refuses such a scheme prints the same.
+[[noreturn]] void StopOnUnknownClientChannel() { FatalRuntimeError("Unknown channel in CServiceName", 80, "network/NetworkFactory"); }
+}  // namespace
+
 // Constant-initialised, so registrations made before this file's dynamic
 // initialisation are kept.
 CNetworkFactory* CNetworkFactory::m_pInstance = nullptr;
@@ -39,10 +45,7 @@ bool CNetworkFactory::TakesChannel(const char* channelName) const {
 }
 
 void CNetworkFactory::RefuseUnknownChannel(CServiceName* name) const {
-  // The very line the connect would print.
-  if (!TakesChannel(name->GetChannelName())) {
-    FatalRuntimeError("Unknown channel in CServiceName", 80, "network/NetworkFactory");
-  }
+  if (!TakesChannel(name->GetChannelName())) StopOnUnknownClientChannel();
 }
 
 CServerBase* CNetworkFactory::CreateServer(CServiceName* name) {
@@ -51,7 +54,7 @@ CServerBase* CNetworkFactory::CreateServer(CServiceName* name) {
 }
 
 CClientBase* CNetworkFactory::CreateClient(CServiceName* name) {
-  if (m_pNext == nullptr) FatalRuntimeError("Unknown channel in CServiceName", 80, "network/NetworkFactory");
+  if (m_pNext == nullptr) StopOnUnknownClientChannel();
   return m_pNext->CreateClient(name);
 }
 

@@ -247,43 +247,30 @@ case $step in
     "$out/consumer" "$out/flow/"
     ;;
 
-  readme)
-    # The README's program, twice against the test front: each run places
-    # its order and ends at its notice.
+  readme | example)
+    # The program twice against the test front, in the same directory. The
+    # README's places its order and ends at its notice each time; the
+    # complete program's second run resumes the private topic from the
+    # count the first one left in the flow path.
     cxx=$2
-    readme=$3
+    source=$3
     front_program=$4
-    out=$work/readme
+    out=$work/$step
     rm -rf "$out"
     mkdir -p "$out/run"
-    build_readme_program "$out" "$cxx" "$readme"
+    if [ "$step" = readme ]; then build_readme_program "$out" "$cxx" "$source"; else build_example_program "$out" "$cxx" "$source"; fi
     trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
     start_test_front "$front_program" "$out/front.log"
     for run in 1 2; do
       echo "run $run against $front_location"
-      (cd "$out/run" && ../app "$front_location") >"$out/run$run.log" || { cat "$out/run$run.log"; fail "run $run of the README's program failed"; }
-      cat "$out/run$run.log"
-      grep -qx done "$out/run$run.log" || fail "run $run of the README's program did not end with done"
-      grep -q '^order 1: status 3 accepted$' "$out/run$run.log" || fail "run $run did not print its order's notice"
-    done
-    ;;
-
-  example)
-    # Twice in the same directory: the second run resumes the private
-    # topic from the count the first one left in the flow path.
-    cxx=$2
-    source=$3
-    front_program=$4
-    out=$work/example
-    rm -rf "$out"
-    mkdir -p "$out/run"
-    build_example_program "$out" "$cxx" "$source"
-    trap 'kill "$front_pid" 2>/dev/null || true; wait "$front_pid" 2>/dev/null || true' EXIT
-    start_test_front "$front_program" "$out/front.log"
-    location=$front_location
-    for run in 1 2; do
-      echo "run $run against $location"
-      (cd "$out/run" && ../app "$location") || fail "run $run of $source failed"
+      log=$out/run$run.log
+      (cd "$out/run" && ../app "$front_location") >"$log" || { cat "$log"; fail "run $run of $source failed"; }
+      cat "$log"
+      grep -qx done "$log" || fail "run $run of $source did not end with done"
+      if [ "$step" = readme ]; then
+        grep -q '^order 1: status 3 accepted$' "$log" || fail "run $run did not print its order's notice"
+        continue
+      fi
       for file in DialogRsp QueryRsp TradingDay Private; do
         [ "$(stat -c %s "$out/run/$file.con")" = 6 ] || fail "$file.con is not six bytes after run $run"
       done
